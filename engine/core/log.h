@@ -1,0 +1,28 @@
+#pragma once
+// Log facade over spdlog. Every line also goes to registered listeners so tests can capture it.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <spdlog/fmt/fmt.h>
+
+namespace engine::log {
+
+enum class Level { Debug, Info, Warn, Error };
+
+void Write(Level level, std::string_view message);
+template <typename... A> void Debug(fmt::format_string<A...> f, A&&... a) { Write(Level::Debug, fmt::format(f, std::forward<A>(a)...)); }
+template <typename... A> void Info(fmt::format_string<A...> f, A&&... a) { Write(Level::Info, fmt::format(f, std::forward<A>(a)...)); }
+template <typename... A> void Warn(fmt::format_string<A...> f, A&&... a) { Write(Level::Warn, fmt::format(f, std::forward<A>(a)...)); }
+template <typename... A> void Error(fmt::format_string<A...> f, A&&... a) { Write(Level::Error, fmt::format(f, std::forward<A>(a)...)); }
+
+using Listener = std::function<void(Level, std::string_view)>;
+// Registers a listener; returns an id for RemoveListener.
+int AddListener(Listener listener);
+void RemoveListener(int id);
+// Lines below this level are not printed (listeners still receive them). Default Info.
+void SetConsoleLevel(Level level);
+// Turn the console output off altogether (listeners still receive lines).
+void SetConsoleEnabled(bool enabled);
+
+}  // namespace engine::log
