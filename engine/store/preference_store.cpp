@@ -1,0 +1,180 @@
+#include "engine/store/preference_store.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+
+PreferenceStore* gInstance = nullptr;
+
+// Binds text without ever passing a null pointer (an empty view may have one).
+void BindText(sqlite3_stmt* st, int index, std::string_view text) {
+    sqlite3_bind_text(st, index, text.data() ? text.data() : "", int(text.size()), SQLITE_TRANSIENT);
+}
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS prefs ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " kind INTEGER NOT NULL,"
+    " value NOT NULL"
+    ") WITHOUT ROWID";
+
+// Opens the file and proves it is a healthy database with our table.
+sqlite3* OpenChecked(const std::string& path, std::string& why) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto fail = [&](const char* what) {
+        why = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        if (db) sqlite3_close(db);
+        return nullptr;
+    };
+    if (rc != SQLITE_OK) return fail("open");
+    sqlite3_busy_timeout(db, 2000);
+    // WAL with full sync: a committed write is on disk when the statement returns.
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("journal");
+    if (sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("sync");
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK) return fail("check");
+    bool healthy = sqlite3_step(st) == SQLITE_ROW &&
+                   std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
+    sqlite3_finalize(st);
+    if (!healthy) return fail("integrity check");
+    if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return fail("schema");
+    return db;
+}
+
+std::string AsideName(const std::string& path) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string base = path + ".damaged-" + stamp;
+    std::string candidate = base;
+    for (int i = 1; std::filesystem::exists(candidate); ++i) candidate = base + "-" + std::to_string(i);
+    return candidate;
+}
+
+}  // namespace
+
+PreferenceStore* PreferenceStore::Instance() { return gInstance; }
+void PreferenceStore::SetInstance(PreferenceStore* store) { gInstance = store; }
+
+std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::string& path) {
+    std::string why;
+    bool memory = path == ":memory:";
+    if (!memory) {
+        std::error_code ec;
+        std::filesystem::path p(path);
+        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+    }
+    sqlite3* db = OpenChecked(path, why);
+    if (!db && !memory) {
+        std::string aside = AsideName(path);
+        std::error_code ec;
+        std::filesystem::rename(path, aside, ec);
+        for (const char* suffix : {"-wal", "-shm"}) {
+            std::error_code ignored;
+            if (std::filesystem::exists(path + suffix)) std::filesystem::rename(path + suffix, aside + suffix, ignored);
+        }
+        log::Error("Preference database {} is unreadable ({}); kept as {} and started afresh", path, why, aside);
+        db = OpenChecked(path, why);
+    }
+    if (!db) {
+        log::Error("Cannot open preference database {}: {}", path, why);
+        return nullptr;
+    }
+    std::unique_ptr<PreferenceStore> store(new PreferenceStore(db, path));
+    if (!store->Prepare()) return nullptr;
+    return store;
+}
+
+PreferenceStore::PreferenceStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+
+PreferenceStore::~PreferenceStore() {
+    if (gInstance == this) gInstance = nullptr;
+    sqlite3_finalize(get_);
+    sqlite3_finalize(put_);
+    sqlite3_close(db_);
+}
+
+bool PreferenceStore::Prepare() {
+    if (sqlite3_prepare_v2(db_, "SELECT kind, value FROM prefs WHERE key = ?1", -1, &get_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
+                                "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                           -1, &put_, nullptr) != SQLITE_OK) {
+        log::Error("Cannot prepare preference statements: {}", sqlite3_errmsg(db_));
+        return false;
+    }
+    return true;
+}
+
+bool PreferenceStore::Fetch(std::string_view key, Kind kind) const {
+    sqlite3_reset(get_);
+    BindText(get_, 1, key);
+    if (sqlite3_step(get_) != SQLITE_ROW) return false;
+    return sqlite3_column_int(get_, 0) == int(kind);
+}
+
+bool PreferenceStore::HasKey(std::string_view key) const {
+    sqlite3_reset(get_);
+    BindText(get_, 1, key);
+    bool found = sqlite3_step(get_) == SQLITE_ROW;
+    sqlite3_reset(get_);
+    return found;
+}
+
+int PreferenceStore::GetInt(std::string_view key, int fallback) const {
+    int v = Fetch(key, Kind::Int) ? int(sqlite3_column_int64(get_, 1)) : fallback;
+    sqlite3_reset(get_);
+    return v;
+}
+
+float PreferenceStore::GetFloat(std::string_view key, float fallback) const {
+    float v = Fetch(key, Kind::Float) ? float(sqlite3_column_double(get_, 1)) : fallback;
+    sqlite3_reset(get_);
+    return v;
+}
+
+std::string PreferenceStore::GetString(std::string_view key, std::string_view fallback) const {
+    std::string v;
+    if (Fetch(key, Kind::String)) {
+        const unsigned char* t = sqlite3_column_text(get_, 1);
+        v.assign(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(get_, 1)));
+    } else {
+        v.assign(fallback);
+    }
+    sqlite3_reset(get_);
+    return v;
+}
+
+bool PreferenceStore::Put(std::string_view key, Kind kind, int64_t i, double f, std::string_view s) {
+    sqlite3_reset(put_);
+    BindText(put_, 1, key);
+    sqlite3_bind_int(put_, 2, int(kind));
+    switch (kind) {
+        case Kind::Int: sqlite3_bind_int64(put_, 3, i); break;
+        case Kind::Float: sqlite3_bind_double(put_, 3, f); break;
+        case Kind::String: BindText(put_, 3, s); break;
+    }
+    int rc = sqlite3_step(put_);
+    sqlite3_reset(put_);
+    if (rc != SQLITE_DONE) {
+        log::Error("Cannot store preference {}: {}", key, sqlite3_errmsg(db_));
+        return false;
+    }
+    return true;
+}
+
+bool PreferenceStore::SetInt(std::string_view key, int value) { return Put(key, Kind::Int, value, 0, {}); }
+bool PreferenceStore::SetFloat(std::string_view key, float value) { return Put(key, Kind::Float, 0, value, {}); }
+bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
+    return Put(key, Kind::String, 0, 0, value);
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#pragma once
+// Persistent key-value preferences: integer, float and string values by key.
+//
+// Backed by one SQLite database file. Every Set is its own durable transaction: once it
+// returns, the value survives a crash or power loss. All statements use bound parameters.
+// Reading an absent key gives the fallback (0, 0.0 or the empty text by default); a key
+// holding another kind of value reads as absent for that kind, like the platform store.
+// A damaged or unreadable database is renamed aside and a fresh one started (one log line).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+class PreferenceStore {
+public:
+    // Opens (or creates) the database at `path`; ":memory:" gives a store that lives only
+    // as long as the object. Returns null only if not even a fresh database can be made.
+    static std::unique_ptr<PreferenceStore> Open(const std::string& path);
+    ~PreferenceStore();
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+    bool HasKey(std::string_view key) const;
+    int GetInt(std::string_view key, int fallback = 0) const;
+    float GetFloat(std::string_view key, float fallback = 0.0f) const;
+    std::string GetString(std::string_view key, std::string_view fallback = {}) const;
+
+    // Each returns false (and logs) if the value could not be stored.
+    bool SetInt(std::string_view key, int value);
+    bool SetFloat(std::string_view key, float value);
+    bool SetString(std::string_view key, std::string_view value);
+
+    const std::string& Path() const { return path_; }
+
+    // The store the game uses; set once by the app (or a test) at start-up.
+    static PreferenceStore* Instance();
+    static void SetInstance(PreferenceStore* store);
+
+private:
+    enum class Kind : int { Int = 1, Float = 2, String = 3 };
+    PreferenceStore(sqlite3* db, std::string path);
+    bool Prepare();
+    bool Put(std::string_view key, Kind kind, int64_t i, double f, std::string_view s);
+    // Fetches the row of `key` if it holds `kind`; the statement is left on that row.
+    bool Fetch(std::string_view key, Kind kind) const;
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* get_ = nullptr;
+    sqlite3_stmt* put_ = nullptr;
+    std::string path_;
+};
+
+}  // namespace engine

@@ -1,0 +1,30 @@
+#pragma once
+// Where the game keeps its preferences and save files, and the binary date-time text form
+// used for stored times.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace game {
+
+// The data folder: `explicitDir` (from --data-dir) if given, else $XDG_DATA_HOME/velmora,
+// else ~/.local/share/velmora. The folder is not created here.
+std::filesystem::path ResolveDataDir(const std::optional<std::string>& explicitDir = std::nullopt);
+
+// The preference database inside the data folder.
+std::filesystem::path PreferencePath(const std::filesystem::path& dataDir);
+
+// A local date-time as a signed 64-bit number: bits 0-61 the UTC ticks (100 ns since
+// 0001-01-01), bit 63 set to mark local time. Stored as its decimal text.
+int64_t EncodeDateTimeBinary(std::chrono::system_clock::time_point t);
+std::string EncodeDateTimeText(std::chrono::system_clock::time_point t);
+// Reads the number back (local, UTC or unmarked forms); none if the text is not a number.
+std::optional<std::chrono::system_clock::time_point> DecodeDateTimeText(const std::string& text);
+std::chrono::system_clock::time_point DecodeDateTimeBinary(int64_t value);
+
+// The local day of the month (1..31) of a point in time.
+int LocalDayOfMonth(std::chrono::system_clock::time_point t);
+
+}  // namespace game
