@@ -83,9 +83,12 @@ void Node::SetLocalScale(Vec3 s) {
     MarkWorldDirty();
 }
 
+// A dirty node's descendants are all dirty (a world transform is computed parent first), so the
+// walk stops at nodes that are dirty already.
 void Node::MarkWorldDirty() {
-    worldDirty_ = true;
     ++transformVersion_;
+    if (worldDirty_) return;
+    worldDirty_ = true;
     for (auto& c : children_) c->MarkWorldDirty();
 }
 

@@ -84,7 +84,7 @@ Node* Scene::FindNode(std::string_view name) const {
     return nullptr;
 }
 
-void Scene::OnComponentAdded(Component* c) { components_.push_back(c->weak()); }
+void Scene::OnComponentAdded(Component* c) { components_.push_back(c); }
 
 void Scene::QueueStart(Component* c) {
     if (c->startQueued_ || c->started_) return;
@@ -158,9 +158,12 @@ void Scene::RunRoutines() {
     for (size_t i = 0; i < n && i < routines_.size(); ++i) {
         RoutineEntry* e = routines_[i].get();
         if (e->stopped || e->routine.done()) continue;
-        if (e->ownerRaw && e->owner.expired()) {
-            e->stopped = true;
-            continue;
+        if (e->ownerRaw) {
+            auto owner = e->owner.lock();
+            if (!owner || !owner->IsAlive()) {  // destroyed this frame: stop at once
+                e->stopped = true;
+                continue;
+            }
         }
         auto leaf = e->routine.handle();
         while (leaf.promise().child) leaf = leaf.promise().child;
@@ -213,29 +216,21 @@ void Scene::Step(float dt) {
     RunStarts();
     for (auto& [t, s] : systems_) s->PreUpdate(time.deltaTime);
 
+    // Components are freed only at the end of a frame, so the list holds no dangling pointer here.
     size_t n = components_.size();
-    bool expired = false;
     for (size_t i = 0; i < n; ++i) {
-        auto c = components_[i].lock();
-        if (!c) {
-            expired = true;
-            continue;
-        }
+        Component* c = components_[i];
         if (c->started_ && c->isActiveAndEnabled()) c->Update();
     }
     RunRoutines();
     tweens_->Update(time.deltaTime, time.unscaledDeltaTime);
     n = components_.size();
     for (size_t i = 0; i < n; ++i) {
-        auto c = components_[i].lock();
-        if (c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
+        Component* c = components_[i];
+        if (c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
     }
     for (auto& [t, s] : systems_) s->PostUpdate(time.deltaTime);
     ProcessDestroys();
-    if (expired)
-        components_.erase(std::remove_if(components_.begin(), components_.end(),
-                                         [](const std::weak_ptr<Component>& w) { return w.expired(); }),
-                          components_.end());
     for (auto& [t, s] : systems_) s->Render();
 }
 
@@ -255,7 +250,10 @@ void Scene::ProcessDestroys() {
         }
         ++i;
     }
-    // Destroy callbacks may destroy more; keep going until nothing is queued.
+    // Destroy callbacks may destroy more; keep going until nothing is queued. Everything destroyed
+    // stays referenced until the component list has been pruned.
+    std::vector<std::shared_ptr<Node>> graveNodes;
+    std::vector<std::shared_ptr<Component>> graveComps;
     for (int guard = 0; guard < 64 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++guard) {
         auto comps = std::move(componentDestroyQueue_);
         componentDestroyQueue_.clear();
@@ -270,6 +268,7 @@ void Scene::ProcessDestroys() {
                 auto& v = n->components_;
                 v.erase(std::remove(v.begin(), v.end(), c), v.end());
             }
+            graveComps.push_back(c);
         }
         auto nodes = std::move(destroyQueue_);
         destroyQueue_.clear();
@@ -304,8 +303,12 @@ void Scene::ProcessDestroys() {
                 sib.erase(std::remove(sib.begin(), sib.end(), node), sib.end());
                 node->parent_ = nullptr;
             }
+            graveNodes.push_back(node);
         }
     }
+    if (!graveNodes.empty() || !graveComps.empty())
+        components_.erase(std::remove_if(components_.begin(), components_.end(), [](Component* c) { return !c->alive_; }),
+                          components_.end());
 }
 
 // ---- scene loading ----------------------------------------------------------------------

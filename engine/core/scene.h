@@ -112,7 +112,7 @@ private:
 
     std::shared_ptr<Node> sceneRoot_;
     std::shared_ptr<Node> persistentRoot_;
-    std::vector<std::weak_ptr<Component>> components_;  // update order = creation order
+    std::vector<Component*> components_;  // update order = creation order; pruned when destroyed
     std::vector<std::weak_ptr<Component>> pendingStart_;
     struct RoutineEntry;
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
