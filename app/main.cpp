@@ -1,2 +1,36 @@
+// velmora: the game. Windowed by default; --headless runs without window or sound.
 #include <cstdio>
-int main() { std::puts("velmora"); return 0; }
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/options.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/core/scene.h"
+#include "game/foundation/boot.h"
+
+int main(int argc, char** argv) {
+    Options opt;
+    std::string error;
+    if (!ParseOptions(argc, argv, opt, error)) {
+        std::fprintf(stderr, "velmora: %s (see velmora --help)\n", error.c_str());
+        return 2;
+    }
+    if (opt.help) {
+        std::fputs(HelpText(), stdout);
+        return 0;
+    }
+    if (!opt.headless) {
+        std::fprintf(stderr, "velmora: windowed mode is not available in this build yet; run with --headless\n");
+        return 2;
+    }
+    auto dataDir = engine::ResolveDataDir(opt.dataDir);
+    if (dataDir.empty()) return 1;
+
+    engine::Scene scene(opt.seed);
+    BootGame(scene, dataDir);
+    const float dt = 1.f / 60.f;
+    for (long long i = 0; opt.frames < 0 || i < opt.frames; ++i) scene.Step(dt);
+    return 0;
+}

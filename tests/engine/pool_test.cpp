@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "engine/pool/pool.h"
+#include "tests/support/harness.h"
+
+using testing_support::TestScene;
+
+namespace {
+struct Counter : engine::Component {
+    int awakes = 0, spawns = 0, despawns = 0, enables = 0;
+    void Awake() override { ++awakes; }
+    void OnEnable() override { ++enables; }
+    void OnSpawned() override { ++spawns; }
+    void OnDespawned() override { ++despawns; }
+};
+
+engine::TemplatePtr BallTemplate(int* builds) {
+    return engine::MakeTemplate("ball", [builds](engine::Scene& s, engine::Node* parent) {
+        ++*builds;
+        engine::Node* n = s.CreateNode("Ball", parent);
+        n->SetLocalPosition({0, 5, 0});
+        n->AddComponent<Counter>();
+        return n;
+    });
+}
+}  // namespace
+
+TEST(Pool, DespawnedInstanceIsReusedAtTheTemplatePlacement) {
+    TestScene ts;
+    auto* pool = ts->CreateNode("pool")->AddComponent<engine::ObjectPool>();
+    int builds = 0;
+    auto tpl = BallTemplate(&builds);
+    engine::Node* a = pool->Spawn(tpl, {1, 2, 3}, engine::Identity());
+    EXPECT_EQ(a->position(), engine::Vec3(1, 2, 3));
+    auto* c = a->GetComponent<Counter>();
+    EXPECT_EQ(c->awakes, 1);
+    EXPECT_EQ(c->spawns, 1);
+    pool->Despawn(a);
+    EXPECT_FALSE(a->activeSelf());
+    EXPECT_EQ(c->despawns, 1);
+    engine::Node* b = pool->Spawn(tpl);
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(b->position(), engine::Vec3(0, 5, 0));
+    EXPECT_EQ(c->awakes, 1);
+    EXPECT_EQ(c->enables, 2);
+    // A second instance while the first is out.
+    engine::Node* second = pool->Spawn(tpl);
+    EXPECT_NE(second, b);
+    EXPECT_EQ(builds, 2);
+    pool->DespawnAll();
+    EXPECT_EQ(pool->SpawnedCount(), 0);
+    EXPECT_EQ(pool->FreeCount("ball"), 2);
+}
+
+TEST(Pool, DelayedDespawnAndMisuse) {
+    TestScene ts;
+    testing_support::LogCapture cap;
+    auto* pool = ts->CreateNode("pool")->AddComponent<engine::ObjectPool>();
+    int builds = 0;
+    engine::Node* a = pool->Spawn(BallTemplate(&builds));
+    ts.Step();
+    pool->Despawn(a, 1.f);
+    ts.StepSeconds(0.9f);
+    EXPECT_TRUE(a->activeSelf());
+    ts.StepSeconds(0.15f);
+    EXPECT_FALSE(a->activeSelf());
+    EXPECT_FALSE(pool->IsSpawned(a));
+    engine::Node* stranger = ts->CreateNode("stranger");
+    pool->Despawn(stranger);
+    EXPECT_TRUE(stranger->activeSelf());
+    EXPECT_TRUE(cap.Contains("not spawned by this pool"));
+}

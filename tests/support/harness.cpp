@@ -1,0 +1,42 @@
+#include "tests/support/harness.h"
+
+#include <cmath>
+
+#include "game/foundation/kerno.h"
+
+namespace testing_support {
+
+TestScene::TestScene(uint64_t seed, float dt) : scene_(seed), dt_(dt) {
+    Kerno::ActiveScene() = &scene_;
+    engine::log::SetConsoleLevel(engine::log::Level::Warn);
+}
+
+TestScene::~TestScene() {
+    if (Kerno::ActiveScene() == &scene_) Kerno::ActiveScene() = nullptr;
+}
+
+void TestScene::Step(int frames) {
+    for (int i = 0; i < frames; ++i) scene_.Step(dt_);
+}
+
+void TestScene::StepSeconds(float seconds) {
+    int frames = int(std::ceil(double(seconds) / double(dt_) - 1e-6));
+    Step(frames);
+}
+
+LogCapture::LogCapture() {
+    id_ = engine::log::AddListener([this](engine::log::Level, std::string_view m) { lines_.emplace_back(m); });
+}
+
+LogCapture::~LogCapture() { engine::log::RemoveListener(id_); }
+
+bool LogCapture::Contains(const std::string& part) const { return Count(part) > 0; }
+
+int LogCapture::Count(const std::string& part) const {
+    int n = 0;
+    for (auto& l : lines_)
+        if (l.find(part) != std::string::npos) ++n;
+    return n;
+}
+
+}  // namespace testing_support
