@@ -12,6 +12,7 @@ public:
 
     std::vector<uint8_t> Run() {
         int32_t root = Assign(g_.root);
+        queue_.push_back(g_.root);
         U8(uint8_t(RecordType::SerializedStreamHeader));
         I32(root);
         I32(-1);

@@ -1,7 +1,6 @@
 #include "game/data/data_dir.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <ctime>
 
 namespace game {
@@ -14,13 +13,6 @@ constexpr uint64_t kLocalFlag = 0x8000'0000'0000'0000ull;
 constexpr uint64_t kUtcFlag = 0x4000'0000'0000'0000ull;
 
 }  // namespace
-
-std::filesystem::path ResolveDataDir(const std::optional<std::string>& explicitDir) {
-    if (explicitDir && !explicitDir->empty()) return *explicitDir;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / "velmora";
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "velmora";
-}
 
 std::filesystem::path PreferencePath(const std::filesystem::path& dataDir) { return dataDir / "preferences.sqlite"; }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Where the game keeps its preferences and save files, and the binary date-time text form
+// The preference file of the data folder, and the binary date-time text form
 // used for stored times.
 #include <chrono>
 #include <cstdint>
@@ -9,11 +9,7 @@
 
 namespace game {
 
-// The data folder: `explicitDir` (from --data-dir) if given, else $XDG_DATA_HOME/velmora,
-// else ~/.local/share/velmora. The folder is not created here.
-std::filesystem::path ResolveDataDir(const std::optional<std::string>& explicitDir = std::nullopt);
-
-// The preference database inside the data folder.
+// The preference database inside the data folder (engine::ResolveDataDir finds the folder).
 std::filesystem::path PreferencePath(const std::filesystem::path& dataDir);
 
 // A local date-time as a signed 64-bit number: bits 0-61 the UTC ticks (100 ns since

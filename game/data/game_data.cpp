@@ -21,6 +21,12 @@ std::optional<SaveGame> Existing(const std::string& path) {
     if (!SaveSystem::FileExists(path)) return std::nullopt;
     return SaveSystem::LoadData(path);
 }
+
+ArenaData100 BlankRecord(int rank) {
+    ArenaData100 d;
+    d.rankArena = rank;
+    return d;
+}
 }  // namespace
 
 GameData::GameData(engine::PreferenceStore& prefs, engine::Random& rng, const TextTable* arenaTable, int gloveCount,
@@ -207,7 +213,7 @@ std::vector<ArenaData100> GameData::LoadAllDataRank() {
     for (size_t i = 0; i < s->arenaData100s->size(); ++i) {
         const auto& rec = (*s->arenaData100s)[i];
         if (rec) out.push_back(*rec);
-        else out.push_back(ArenaData100{.rankArena = int(i) + 1});
+        else out.push_back(BlankRecord(int(i) + 1));
     }
     return out;
 }
@@ -216,7 +222,7 @@ ArenaData100 GameData::LoadDataRank(int rank) {
     std::vector<ArenaData100> all = LoadAllDataRank();
     if (rank < 1 || size_t(rank) > all.size()) {
         engine::log::Error("LoadDataRank: no record for rank {}", rank);
-        return ArenaData100{.rankArena = rank};
+        return BlankRecord(rank);
     }
     return all[size_t(rank) - 1];
 }

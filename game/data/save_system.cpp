@@ -105,24 +105,32 @@ bool SaveSystem::SaveData(const SaveGame& data, const std::string& path) {
     return true;
 }
 
+std::optional<SaveGame> SaveSystem::Inspect(const std::string& path, std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<SaveGame> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    if (!FileExists(path)) return fail("no such file");
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(path, bytes)) return fail("cannot read the file (or it is too large)");
+    DecodeResult first = DecodeSaveGame(bytes);
+    if (first.save) return first.save;
+    if (!first.wellFormed) {
+        // One more attempt from where the first one stopped.
+        size_t from = std::min(first.consumed, bytes.size());
+        DecodeResult second = DecodeSaveGame(std::span(bytes).subspan(from));
+        if (second.save) return second.save;
+    }
+    return fail(first.error);
+}
+
 std::optional<SaveGame> SaveSystem::LoadData(const std::string& path) {
     if (!FileExists(path)) {
         engine::log::Error("Save file not found in{}", path);
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes;
-    std::string error = "cannot read the file";
-    if (ReadFile(path, bytes)) {
-        DecodeResult first = DecodeSaveGame(bytes);
-        if (first.save) return first.save;
-        error = first.error;
-        if (!first.wellFormed) {
-            // One more attempt from where the first one stopped.
-            size_t from = std::min(first.consumed, bytes.size());
-            DecodeResult second = DecodeSaveGame(std::span(bytes).subspan(from));
-            if (second.save) return second.save;
-        }
-    }
+    std::string error;
+    if (auto save = Inspect(path, &error)) return save;
     std::filesystem::path aside = AsideName(path);
     std::error_code ec;
     std::filesystem::rename(path, aside, ec);

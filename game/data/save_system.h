@@ -23,6 +23,10 @@ public:
     // logs "Save file not found in" and the path. An unreadable file is moved aside first.
     static std::optional<SaveGame> LoadData(const std::string& path);
 
+    // Reads the record in `path` without touching the file (two attempts, as LoadData);
+    // none with the reason in `error` when missing or unreadable.
+    static std::optional<SaveGame> Inspect(const std::string& path, std::string* error = nullptr);
+
     static bool FileExists(const std::string& path);
 
     // Files larger than this are not read (no save of this game comes near it).
