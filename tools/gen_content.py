@@ -105,13 +105,15 @@ def catalogue(rng):
         used_names.add(name)
         return name
 
+    # Each base form gets a distinct two-syllable root from its first world's syllables.
+    combos = {w: [a + b for a in syl for b in syl if a != b and a[-1] != b[0]]
+              for w, syl in MONSTER_SYLLABLES.items()}
+    for w in combos:
+        rng.shuffle(combos[w])
     roots = {}
     for i in range(1, 101):
-        w = worlds[i][0]
-        syl = MONSTER_SYLLABLES[w]
-        a = syl[(i * 7 + 3) % len(syl)]
-        b = syl[(i * 11 + i // 3) % len(syl)]
-        roots[i] = (a + b)[:1].upper() + (a + b)[1:]
+        root = combos[worlds[i][0]].pop()
+        roots[i] = root[:1].upper() + root[1:]
 
     species = []
 
