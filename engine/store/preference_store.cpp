@@ -24,11 +24,15 @@ constexpr const char* kSchema =
     " value NOT NULL"
     ") WITHOUT ROWID";
 
-// Opens the file and proves it is a healthy database with our table.
-sqlite3* OpenChecked(const std::string& path, std::string& why) {
+// Opens the file and proves it is a healthy database with our table. `damaged` tells a
+// broken file (worth keeping aside) from other failures such as missing permissions.
+sqlite3* OpenChecked(const std::string& path, std::string& why, bool& damaged) {
     sqlite3* db = nullptr;
+    damaged = false;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&](const char* what) {
+        int code = db ? sqlite3_errcode(db) & 0xFF : rc & 0xFF;
+        damaged = damaged || code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
         why = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         if (db) sqlite3_close(db);
         return nullptr;
@@ -43,7 +47,10 @@ sqlite3* OpenChecked(const std::string& path, std::string& why) {
     bool healthy = sqlite3_step(st) == SQLITE_ROW &&
                    std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
     sqlite3_finalize(st);
-    if (!healthy) return fail("integrity check");
+    if (!healthy) {
+        damaged = true;
+        return fail("integrity check");
+    }
     if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return fail("schema");
     return db;
 }
@@ -73,8 +80,9 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::string& path) 
         std::filesystem::path p(path);
         if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
     }
-    sqlite3* db = OpenChecked(path, why);
-    if (!db && !memory) {
+    bool damaged = false;
+    sqlite3* db = OpenChecked(path, why, damaged);
+    if (!db && !memory && damaged) {
         std::string aside = AsideName(path);
         std::error_code ec;
         std::filesystem::rename(path, aside, ec);
@@ -83,7 +91,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::string& path) 
             if (std::filesystem::exists(path + suffix)) std::filesystem::rename(path + suffix, aside + suffix, ignored);
         }
         log::Error("Preference database {} is unreadable ({}); kept as {} and started afresh", path, why, aside);
-        db = OpenChecked(path, why);
+        db = OpenChecked(path, why, damaged);
     }
     if (!db) {
         log::Error("Cannot open preference database {}: {}", path, why);

@@ -75,8 +75,8 @@ void GameData::InitializationArena() {
 void GameData::ChooseRewardGloves() {
     if (gloveCount_ == 0) return;
     if (!prefs_.HasKey(SS::saveRewardGloves)) prefs_.SetInt(SS::saveRewardGloves, rng_.Range(0, gloveCount_));
-    std::vector<float> status = LoadGloves();
-    if (std::none_of(status.begin(), status.end(), [](float s) { return s < 1.0f; })) return;
+    std::vector<float> status = LoadGloves();  // at least gloveCount_ entries
+    if (std::none_of(status.begin(), status.begin() + gloveCount_, [](float s) { return s < 1.0f; })) return;
     for (;;) {
         int index = prefs_.GetInt(SS::saveRewardGloves);
         if (index >= 0 && size_t(index) < status.size() && status[size_t(index)] < 1.0f) return;
