@@ -5,12 +5,14 @@
 #include <string>
 
 #include "app/options.h"
+#include "app/save_tool.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene.h"
 #include "game/foundation/boot.h"
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "save") == 0) return RunSaveTool(argc - 2, argv + 2);
     Options opt;
     std::string error;
     if (!ParseOptions(argc, argv, opt, error)) {

@@ -63,5 +63,8 @@ const char* HelpText() {
            "  --frames N        run N frames, then exit 0\n"
            "  --seed N          seed the game's random numbers (default 1)\n"
            "  --data-dir DIR    keep saves and preferences in DIR\n"
-           "                    (default $XDG_DATA_HOME/velmora, else ~/.local/share/velmora)\n";
+           "                    (default $XDG_DATA_HOME/velmora, else ~/.local/share/velmora)\n"
+           "\n"
+           "       velmora save dump FILE          print a save file as JSON\n"
+           "       velmora save write JSON FILE    write a save file from JSON (\"-\" reads standard input)\n";
 }

@@ -6,7 +6,7 @@
 template <typename Tag> class PoolWrapper : public engine::Component {
 public:
     static inline engine::ObjectPool* pool = nullptr;
-    void Awake() override { pool = node()->AddComponent<engine::ObjectPool>(); }
+    void Awake() override { pool = node()->template AddComponent<engine::ObjectPool>(); }
     void OnDestroy() override {
         if (pool && pool->node() == node()) pool = nullptr;
     }
