@@ -15,6 +15,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/scene.h"
+#include "engine/physics/layers.h"
 
 class btCollisionObject;
 class btDiscreteDynamicsWorld;
@@ -23,9 +24,6 @@ namespace engine {
 
 class Collider;
 class Rigidbody;
-
-inline constexpr uint32_t kAllLayers = 0xffffffffu;
-inline constexpr uint32_t LayerBit(int layer) { return 1u << (layer & 31); }
 
 struct RaycastHit {
     Node* node = nullptr;          // the body's node, or the static collider's node
