@@ -163,7 +163,7 @@ bool NavGraph::Scan() {
     cfg.minRegionArea = 4;
     cfg.mergeRegionArea = 20 * 20;
     cfg.maxVertsPerPoly = 6;
-    cfg.detailSampleDist = cfg.cs * 6.f;
+    cfg.detailSampleDist = std::max(cfg.cs * 8.f, 1.f);  // coarse: the maps are gently shaped
     cfg.detailSampleMaxError = cfg.ch;
     std::memcpy(cfg.bmin, &bmin.x, sizeof(float) * 3);
     std::memcpy(cfg.bmax, &bmax.x, sizeof(float) * 3);
@@ -195,7 +195,7 @@ bool NavGraph::Scan() {
                                        cfg.walkableClimb);
         if (ok) {
             rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *b.hf);
-            rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.hf);
+            // No ledge filter: the erosion below already keeps agents off the edges of the ground.
             rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *b.hf);
             ok = rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.hf, *b.chf) &&
                  rcErodeWalkableArea(&ctx, cfg.walkableRadius, *b.chf) &&

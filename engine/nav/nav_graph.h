@@ -21,8 +21,8 @@ class NavGraph;
 
 // Settings of a scan. Distances in world units, angles in degrees.
 struct NavBuildSettings {
-    float cellSize = 0.3f;       // horizontal resolution
-    float cellHeight = 0.2f;     // vertical resolution
+    float cellSize = 0.4f;       // horizontal resolution
+    float cellHeight = 0.25f;    // vertical resolution
     float agentRadius = 0.4f;    // walls and obstacles are kept this far away
     float agentHeight = 1.5f;    // clearance needed under overhangs
     float maxClimb = 0.4f;       // steps this high are walked over

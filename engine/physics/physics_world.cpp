@@ -67,6 +67,9 @@ struct PhysicsWorld::Object {
     std::unique_ptr<btCollisionShape> shape;
     std::vector<std::unique_ptr<btCollisionShape>> childShapes;
     std::unique_ptr<NodeMotionState> motion;
+    // A body of one collider uses its shape directly, placed at this offset from the node.
+    bool single = false;
+    btTransform offset = btTransform::getIdentity();
     uint64_t version = ~0ull;  // node transform version the object matches
     Vec3 scale{1.f};
     bool inWorld = false;
@@ -365,7 +368,9 @@ void PhysicsWorld::Resolve() {
         o.inWorld = false;
         Node* n = rb->node();
         o.kind = rb->isKinematic() ? Kind::Kinematic : Kind::Dynamic;
-        auto compound = std::make_unique<btCompoundShape>(true, int(o.parts.size()));
+        o.single = o.parts.size() == 1;
+        o.offset = o.single ? PartPose(o.parts[0], n) : btTransform::getIdentity();
+        auto compound = o.single ? nullptr : std::make_unique<btCompoundShape>(true, int(o.parts.size()));
         o.childShapes.clear();
         o.partVersions.clear();
         o.partScales.clear();
@@ -373,7 +378,7 @@ void PhysicsWorld::Resolve() {
         for (auto* c : o.parts) {
             Vec3 s = AbsScale(c->node());
             o.childShapes.emplace_back(c->MakeShape(s));
-            compound->addChildShape(PartPose(c, n), o.childShapes.back().get());
+            if (compound) compound->addChildShape(PartPose(c, n), o.childShapes.back().get());
             o.partVersions.push_back(c->node()->transformVersion());
             o.partScales.push_back(s);
             btVector3 mn, mx;
@@ -384,10 +389,12 @@ void PhysicsWorld::Resolve() {
         o.scale = AbsScale(n);
         float mass = o.kind == Kind::Dynamic ? rb->mass() : 0.f;
         btVector3 inertia(0, 0, 0);
-        if (mass > 0.f && !o.parts.empty()) compound->calculateLocalInertia(mass, inertia);
+        if (!compound && o.parts.empty()) compound = std::make_unique<btCompoundShape>(true, 0);
+        btCollisionShape* used = compound ? static_cast<btCollisionShape*>(compound.get()) : o.childShapes[0].get();
+        if (mass > 0.f && !o.parts.empty()) used->calculateLocalInertia(mass, inertia);
         if (!o.motion) o.motion = std::make_unique<NodeMotionState>();
-        o.motion->xform = Pose(n->position(), n->rotation());
-        btRigidBody::btRigidBodyConstructionInfo info(mass, o.motion.get(), compound.get(), inertia);
+        o.motion->xform = Pose(n->position(), n->rotation()) * o.offset;
+        btRigidBody::btRigidBodyConstructionInfo info(mass, o.motion.get(), used, inertia);
         if (!o.parts.empty()) {
             info.m_friction = o.parts.front()->material().friction;
             info.m_restitution = o.parts.front()->material().bounciness;
@@ -398,7 +405,7 @@ void PhysicsWorld::Resolve() {
         o.shape = std::move(compound);
         btRigidBody* b = o.body();
         b->setUserPointer(&o);
-        b->setFlags(b->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        b->setFlags((b->getFlags() | BT_DISABLE_WORLD_GRAVITY) & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
         int flags = b->getCollisionFlags();
         if (o.kind == Kind::Kinematic) {
             flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -451,7 +458,7 @@ void PhysicsWorld::PushTransforms() {
         if (!b) continue;
         Node* n = o.node;
         // Parts on child nodes that moved or were scaled relative to the body.
-        bool partsMoved = false;
+        bool partsMoved = false, offsetMoved = false;
         for (size_t i = 0; i < o.parts.size(); ++i) {
             Collider* c = o.parts[i];
             if (c->node() == n && o.version == n->transformVersion()) continue;
@@ -463,13 +470,19 @@ void PhysicsWorld::PushTransforms() {
                 partsMoved = false;
                 break;
             }
-            static_cast<btCompoundShape*>(o.shape.get())->updateChildTransform(int(i), PartPose(c, n), false);
-            partsMoved = true;
+            if (o.single) {
+                btTransform off = PartPose(c, n);
+                offsetMoved = !(off == o.offset);
+                o.offset = off;
+            } else {
+                static_cast<btCompoundShape*>(o.shape.get())->updateChildTransform(int(i), PartPose(c, n), false);
+                partsMoved = true;
+            }
         }
         if (partsMoved) static_cast<btCompoundShape*>(o.shape.get())->recalculateLocalAabb();
-        if (n->transformVersion() != o.version) {
+        if (n->transformVersion() != o.version || offsetMoved) {
             o.version = n->transformVersion();
-            btTransform t = Pose(n->position(), n->rotation());
+            btTransform t = Pose(n->position(), n->rotation()) * o.offset;
             o.motion->xform = t;
             b->setWorldTransform(t);
             if (o.kind == Kind::Dynamic) {
@@ -522,9 +535,10 @@ void PhysicsWorld::PullTransforms() {
             continue;
         }
         const btTransform& t = b->getWorldTransform();
+        btTransform np = o.single ? t * o.offset.inverse() : t;
         Node* n = o.node;
-        n->SetPosition(FromBt(t.getOrigin()));
-        n->SetRotation(FromBt(t.getRotation()));
+        n->SetPosition(FromBt(np.getOrigin()));
+        n->SetRotation(FromBt(np.getRotation()));
         o.version = n->transformVersion();
         for (size_t i = 0; i < o.parts.size(); ++i) o.partVersions[i] = o.parts[i]->node()->transformVersion();
         o.motion->xform = t;

@@ -90,7 +90,7 @@ TEST_F(PhysicsTest, ThrownBallFliesFallsAndTouchesTheGroundOnce) {
 
 TEST_F(PhysicsTest, TriggerVolumeReportsEntryWithoutStoppingTheBody) {
     Node* ground = Ground();
-    Node* sea = Box("Sea", {0, 1, 0}, {4, 1, 4}, 0, true);
+    Node* sea = Box("Sea", {0, 1.5f, 0}, {4, 1, 4}, 0, true);
     sea->SetTag("Sea");
     Node* ball = Ball({0, 4, 0});
 
