@@ -19,10 +19,6 @@ constexpr float kMinExtent = 1e-4f;
 
 btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
 
-Vec3 AbsScale(const Node* n) {
-    Vec3 s = n->lossyScale();
-    return Vec3(std::max(std::fabs(s.x), kMinExtent), std::max(std::fabs(s.y), kMinExtent), std::max(std::fabs(s.z), kMinExtent));
-}
 
 // Convex shapes keep a margin inside their extents; small shapes get a small margin.
 void FitMargin(btCollisionShape* s, float smallestHalfExtent) {
