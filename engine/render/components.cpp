@@ -1,5 +1,7 @@
 #include "engine/render/components.h"
 
+#include "engine/platform/engine_systems.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -192,7 +194,8 @@ SkyMaterial SkyMaterial::Night(int v) {
 
 RenderSettings& RenderSettings::Of(Scene& scene) {
     if (auto* s = scene.GetSystem<RenderSettings>()) return *s;
-    return *scene.AddSystem<RenderSettings>();
+    EnsureEngineSystems(scene);
+    return *scene.GetSystem<RenderSettings>();
 }
 
 }  // namespace engine

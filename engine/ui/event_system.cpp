@@ -1,5 +1,7 @@
 #include "engine/ui/event_system.h"
 
+#include "engine/platform/engine_systems.h"
+
 #include <algorithm>
 
 #include "engine/core/node.h"
@@ -42,7 +44,8 @@ std::weak_ptr<Component> Weak(Component* c) { return c ? c->weak() : std::weak_p
 
 EventSystem& EventSystem::Of(Scene& scene) {
     if (auto* e = scene.GetSystem<EventSystem>()) return *e;
-    return *scene.AddSystem<EventSystem>(&scene);
+    EnsureEngineSystems(scene);
+    return *scene.GetSystem<EventSystem>();
 }
 
 void EventSystem::Drag(Vec2 from, Vec2 to, int steps, int id) {
