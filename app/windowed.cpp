@@ -51,7 +51,7 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
         renderer->enabled = false;
         const float dt = 1.f / 60.f;
         while (scene.time.time + 1e-6 < opt.at) scene.Step(dt);
-        engine::Image img = renderer->Capture(window->width(), window->height());
+        engine::Bitmap img = renderer->Capture(window->width(), window->height());
         if (!engine::WritePng(opt.screenshot, img)) {
             std::fprintf(stderr, "velmora: cannot write %s\n", opt.screenshot.c_str());
             return 1;

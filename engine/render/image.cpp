@@ -13,7 +13,7 @@
 
 namespace engine {
 
-bool WritePng(const std::string& path, const Image& image) {
+bool WritePng(const std::string& path, const Bitmap& image) {
     if (image.empty() || !stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(), image.width * 4)) {
         log::Error("cannot write PNG '{}'", path);
         return false;
@@ -21,10 +21,10 @@ bool WritePng(const std::string& path, const Image& image) {
     return true;
 }
 
-Image ReadPng(const std::string& path) {
+Bitmap ReadPng(const std::string& path) {
     int w, h, n;
     unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
-    Image img;
+    Bitmap img;
     if (!data) return img;
     img.width = w;
     img.height = h;

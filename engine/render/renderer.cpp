@@ -399,7 +399,7 @@ struct Renderer::Impl {
                 pageVersions.push_back(0);
             }
             if (pageVersions[size_t(i)] != atlas.pageVersion(i)) {
-                const Image& img = atlas.page(i);
+                const Bitmap& img = atlas.page(i);
                 glBindTexture(GL_TEXTURE_2D, pages[size_t(i)]);
                 glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
                 glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
@@ -746,8 +746,8 @@ struct OffscreenTarget {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) log::Error("offscreen framebuffer incomplete");
     }
-    Image Read() const {
-        Image img(w, h);
+    Bitmap Read() const {
+        Bitmap img(w, h);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         std::vector<uint8_t> raw(size_t(w) * size_t(h) * 4);
@@ -766,21 +766,21 @@ struct OffscreenTarget {
 
 }  // namespace
 
-Image Renderer::Capture(int w, int h) {
+Bitmap Renderer::Capture(int w, int h) {
     Screen& s = Screen::Of(*scene_);
     int ow = s.width, oh = s.height;
     s.width = w;
     s.height = h;
     OffscreenTarget t(w, h);
     DrawFrame(w, h);
-    Image img = t.Read();
+    Bitmap img = t.Read();
     for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;  // a screenshot is opaque
     s.width = ow;
     s.height = oh;
     return img;
 }
 
-Image Renderer::RenderModelPicture(Node* root, int w, int h, Vec3 viewDir) {
+Bitmap Renderer::RenderModelPicture(Node* root, int w, int h, Vec3 viewDir) {
     Impl& I = *impl_;
     auto mrs = root->GetComponentsInChildren<MeshRenderer>();
     Bounds b;

@@ -29,10 +29,10 @@ public:
     // Draws one frame into the currently bound framebuffer of w x h pixels.
     void DrawFrame(int w, int h);
     // Draws one frame offscreen at w x h and reads it back (rows top to bottom).
-    Image Capture(int w, int h);
+    Bitmap Capture(int w, int h);
     // A picture of the meshes under `root` on a transparent background, framed to their
     // bounds and seen along `viewDir` (portraits for the UI).
-    Image RenderModelPicture(Node* root, int w, int h, Vec3 viewDir = Vec3(-0.3f, -0.2f, 1.f));
+    Bitmap RenderModelPicture(Node* root, int w, int h, Vec3 viewDir = Vec3(-0.3f, -0.2f, 1.f));
 
 private:
     struct Impl;

@@ -13,7 +13,7 @@ Atlas& Atlas::Instance() {
 }
 
 Atlas::Atlas() {
-    Image white(8, 8);
+    Bitmap white(8, 8);
     std::memset(white.pixels.data(), 255, white.pixels.size());
     white_ = Add(white);
     // Sample the middle of the block so filtering never reaches its neighbours.
@@ -35,7 +35,7 @@ bool Atlas::Place(Page& p, int w, int h, int& x, int& y) {
     return true;
 }
 
-AtlasRegion Atlas::Add(const Image& img) {
+AtlasRegion Atlas::Add(const Bitmap& img) {
     AtlasRegion r;
     const int pad = 1;
     int w = img.width + 2 * pad, h = img.height + 2 * pad;
@@ -45,7 +45,7 @@ AtlasRegion Atlas::Add(const Image& img) {
     for (; pi < pages_.size(); ++pi)
         if (Place(pages_[pi], w, h, x, y)) break;
     if (pi == pages_.size()) {
-        pages_.push_back({Image(kPageSize, kPageSize)});
+        pages_.push_back({Bitmap(kPageSize, kPageSize)});
         if (!Place(pages_.back(), w, h, x, y)) return r;
     }
     Page& p = pages_[pi];

@@ -22,18 +22,18 @@ public:
     static Atlas& Instance();
 
     // Copies `img` into a page; a region of size 0 when it does not fit a page.
-    AtlasRegion Add(const Image& img);
+    AtlasRegion Add(const Bitmap& img);
     // A region inside the white block (for plain colours).
     const AtlasRegion& White() const { return white_; }
 
     int pageCount() const { return int(pages_.size()); }
-    const Image& page(int i) const { return pages_[size_t(i)].image; }
+    const Bitmap& page(int i) const { return pages_[size_t(i)].image; }
     uint64_t pageVersion(int i) const { return pages_[size_t(i)].version; }
 
 private:
     Atlas();
     struct Page {
-        Image image;
+        Bitmap image;
         uint64_t version = 1;
         int shelfY = 0, shelfH = 0, cursorX = 0;
     };

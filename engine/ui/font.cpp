@@ -148,7 +148,7 @@ const GlyphInfo& Font::Glyph(char32_t cp, int px) {
     info.height = b.height;
     info.advance = b.advance;
     if (b.width > 0 && b.height > 0) {
-        Image img(b.width, b.height);
+        Bitmap img(b.width, b.height);
         for (int i = 0; i < b.width * b.height; ++i) {
             uint8_t* p = &img.pixels[size_t(i) * 4];
             p[0] = p[1] = p[2] = 255;

@@ -20,8 +20,8 @@ Color Over(Color dst, Color src) {
 }
 
 // Paints the shape: gradient fill, outline band inside the edge, optional drop shadow.
-Image Render(int w, int h, const Sdf& sdf, const Style& s) {
-    Image img(std::max(1, w), std::max(1, h));
+Bitmap Render(int w, int h, const Sdf& sdf, const Style& s) {
+    Bitmap img(std::max(1, w), std::max(1, h));
     for (int y = 0; y < img.height; ++y) {
         float ty = img.height > 1 ? float(y) / float(img.height - 1) : 0.f;  // 0 top
         Color fill = Color::Lerp(s.top, s.bottom, ty);
@@ -85,7 +85,7 @@ float Margin(const Style& s) { return 1.5f + s.shadowOffset; }
 
 }  // namespace
 
-Image RoundedRect(int w, int h, float radius, const Style& s) {
+Bitmap RoundedRect(int w, int h, float radius, const Style& s) {
     float m = Margin(s) - 1.f;
     Vec2 c(float(w) * 0.5f, (float(h) - s.shadowOffset) * 0.5f);
     Vec2 half(float(w) * 0.5f - m, (float(h) - s.shadowOffset) * 0.5f - m);
@@ -96,24 +96,24 @@ Image RoundedRect(int w, int h, float radius, const Style& s) {
     }, s);
 }
 
-Image Circle(int d, const Style& s) {
+Bitmap Circle(int d, const Style& s) {
     float r = float(d) * 0.5f - Margin(s);
     Vec2 c(float(d) * 0.5f, float(d) * 0.5f - s.shadowOffset * 0.5f);
     return Render(d, d, [=](Vec2 p) { return glm::length(p - c) - r; }, s);
 }
 
-Image Ring(int d, float thickness, const Style& s) {
+Bitmap Ring(int d, float thickness, const Style& s) {
     float r = float(d) * 0.5f - Margin(s) - thickness * 0.5f;
     Vec2 c(float(d) * 0.5f);
     return Render(d, d, [=](Vec2 p) { return std::abs(glm::length(p - c) - r) - thickness * 0.5f; }, s);
 }
 
-Image Polygon(int size, const std::vector<Vec2>& points, const Style& s) {
+Bitmap Polygon(int size, const std::vector<Vec2>& points, const Style& s) {
     auto px = ToPixels(points, size, Margin(s));
     return Render(size, size, [px](Vec2 p) { return PolygonSdf(p, px); }, s);
 }
 
-Image Star(int size, int points, float inner, const Style& s) {
+Bitmap Star(int size, int points, float inner, const Style& s) {
     std::vector<Vec2> pts;
     points = std::max(3, points);
     for (int i = 0; i < points * 2; ++i) {
@@ -124,13 +124,13 @@ Image Star(int size, int points, float inner, const Style& s) {
     return Polygon(size, pts, s);
 }
 
-Image Arrow(int size, const Style& s) {
+Bitmap Arrow(int size, const Style& s) {
     return Polygon(size, {{-0.9f, 0.3f}, {0.1f, 0.3f}, {0.1f, 0.8f}, {0.95f, 0.f}, {0.1f, -0.8f}, {0.1f, -0.3f}, {-0.9f, -0.3f}}, s);
 }
 
-Image Triangle(int size, const Style& s) { return Polygon(size, {{0.f, 0.9f}, {0.9f, -0.75f}, {-0.9f, -0.75f}}, s); }
+Bitmap Triangle(int size, const Style& s) { return Polygon(size, {{0.f, 0.9f}, {0.9f, -0.75f}, {-0.9f, -0.75f}}, s); }
 
-Image Marker(int size, const Style& s) {
+Bitmap Marker(int size, const Style& s) {
     std::vector<Vec2> pts;
     for (int i = 0; i <= 24; ++i) {
         float a = -0.35f + (3.14159265f + 0.7f) * float(i) / 24.f;
@@ -140,7 +140,7 @@ Image Marker(int size, const Style& s) {
     return Polygon(size, pts, s);
 }
 
-Image Heart(int size, const Style& s) {
+Bitmap Heart(int size, const Style& s) {
     std::vector<Vec2> pts;
     for (int i = 0; i < 64; ++i) {
         float t = 6.2831853f * float(i) / 64.f;
@@ -151,7 +151,7 @@ Image Heart(int size, const Style& s) {
     return Polygon(size, pts, s);
 }
 
-Image Strokes(int size, const std::vector<std::vector<Vec2>>& lines, float thickness, const Style& s) {
+Bitmap Strokes(int size, const std::vector<std::vector<Vec2>>& lines, float thickness, const Style& s) {
     std::vector<std::vector<Vec2>> px;
     for (auto& l : lines) px.push_back(ToPixels(l, size, Margin(s) + thickness * 0.5f));
     return Render(size, size, [px, thickness](Vec2 p) {
@@ -162,14 +162,14 @@ Image Strokes(int size, const std::vector<std::vector<Vec2>>& lines, float thick
     }, s);
 }
 
-Image Check(int size, float t, const Style& s) { return Strokes(size, {{{-0.8f, 0.f}, {-0.25f, -0.6f}, {0.85f, 0.7f}}}, t, s); }
-Image Cross(int size, float t, const Style& s) {
+Bitmap Check(int size, float t, const Style& s) { return Strokes(size, {{{-0.8f, 0.f}, {-0.25f, -0.6f}, {0.85f, 0.7f}}}, t, s); }
+Bitmap Cross(int size, float t, const Style& s) {
     return Strokes(size, {{{-0.8f, -0.8f}, {0.8f, 0.8f}}, {{-0.8f, 0.8f}, {0.8f, -0.8f}}}, t, s);
 }
-Image Plus(int size, float t, const Style& s) { return Strokes(size, {{{-0.85f, 0.f}, {0.85f, 0.f}}, {{0.f, -0.85f}, {0.f, 0.85f}}}, t, s); }
+Bitmap Plus(int size, float t, const Style& s) { return Strokes(size, {{{-0.85f, 0.f}, {0.85f, 0.f}}, {{0.f, -0.85f}, {0.f, 0.85f}}}, t, s); }
 
-Image Glyph(char32_t cp, int size, Color color, bool bold) {
-    Image img(size, size);
+Bitmap Glyph(char32_t cp, int size, Color color, bool bold) {
+    Bitmap img(size, size);
     Font& f = Font::Get(bold);
     GlyphBitmap g = f.Rasterize(cp, int(float(size) * 0.8f));
     int ox = (size - g.width) / 2, oy = (size - g.height) / 2;
@@ -186,8 +186,8 @@ Image Glyph(char32_t cp, int size, Color color, bool bold) {
     return img;
 }
 
-Image Glow(int d, Color color) {
-    Image img(d, d);
+Bitmap Glow(int d, Color color) {
+    Bitmap img(d, d);
     float r = float(d) * 0.5f;
     for (int y = 0; y < d; ++y)
         for (int x = 0; x < d; ++x) {

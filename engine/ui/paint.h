@@ -22,24 +22,24 @@ inline Style Gradient(Color top, Color bottom, Color outline = {0, 0, 0, 0}, flo
     return {top, bottom, outline, outlineWidth};
 }
 
-Image RoundedRect(int w, int h, float radius, const Style& s);
-Image Circle(int diameter, const Style& s);
-Image Ring(int diameter, float thickness, const Style& s);
+Bitmap RoundedRect(int w, int h, float radius, const Style& s);
+Bitmap Circle(int diameter, const Style& s);
+Bitmap Ring(int diameter, float thickness, const Style& s);
 // A closed polygon given in unit coordinates (-1..1, y up) scaled into a size x size square.
-Image Polygon(int size, const std::vector<Vec2>& points, const Style& s);
-Image Star(int size, int points, float innerRatio, const Style& s);
-Image Arrow(int size, const Style& s);     // pointing right
-Image Triangle(int size, const Style& s);  // pointing up
-Image Marker(int size, const Style& s);    // a map pin
-Image Heart(int size, const Style& s);
+Bitmap Polygon(int size, const std::vector<Vec2>& points, const Style& s);
+Bitmap Star(int size, int points, float innerRatio, const Style& s);
+Bitmap Arrow(int size, const Style& s);     // pointing right
+Bitmap Triangle(int size, const Style& s);  // pointing up
+Bitmap Marker(int size, const Style& s);    // a map pin
+Bitmap Heart(int size, const Style& s);
 // Strokes through unit-coordinate polylines with round caps, thickness in pixels.
-Image Strokes(int size, const std::vector<std::vector<Vec2>>& lines, float thickness, const Style& s);
-Image Check(int size, float thickness, const Style& s);
-Image Cross(int size, float thickness, const Style& s);
-Image Plus(int size, float thickness, const Style& s);
+Bitmap Strokes(int size, const std::vector<std::vector<Vec2>>& lines, float thickness, const Style& s);
+Bitmap Check(int size, float thickness, const Style& s);
+Bitmap Cross(int size, float thickness, const Style& s);
+Bitmap Plus(int size, float thickness, const Style& s);
 // A glyph of the bundled font (symbols such as U+2605 or U+2665) as a picture.
-Image Glyph(char32_t codepoint, int size, Color color, bool bold = false);
+Bitmap Glyph(char32_t codepoint, int size, Color color, bool bold = false);
 // A radial glow: opaque centre fading to transparent.
-Image Glow(int diameter, Color color);
+Bitmap Glow(int diameter, Color color);
 
 }  // namespace engine::ui::paint

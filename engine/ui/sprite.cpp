@@ -40,7 +40,7 @@ void RegisterBuiltIns() {
 
 }  // namespace
 
-SpritePtr SpriteLibrary::Create(const Image& img, Vec4 border) {
+SpritePtr SpriteLibrary::Create(const Bitmap& img, Vec4 border) {
     auto s = std::make_shared<Sprite>();
     s->region = Atlas::Instance().Add(img);
     s->size = Vec2(float(img.width), float(img.height));
@@ -48,7 +48,7 @@ SpritePtr SpriteLibrary::Create(const Image& img, Vec4 border) {
     return s;
 }
 
-SpritePtr SpriteLibrary::Register(const std::string& name, const Image& img, Vec4 border) {
+SpritePtr SpriteLibrary::Register(const std::string& name, const Bitmap& img, Vec4 border) {
     auto s = Create(img, border);
     s->name = name;
     Named()[name] = s;

@@ -21,9 +21,9 @@ using SpritePtr = std::shared_ptr<Sprite>;
 class SpriteLibrary {
 public:
     // Adds (or replaces) a named picture.
-    static SpritePtr Register(const std::string& name, const Image& img, Vec4 border = Vec4(0.f));
+    static SpritePtr Register(const std::string& name, const Bitmap& img, Vec4 border = Vec4(0.f));
     // An unnamed picture.
-    static SpritePtr Create(const Image& img, Vec4 border = Vec4(0.f));
+    static SpritePtr Create(const Bitmap& img, Vec4 border = Vec4(0.f));
     // The named picture, or nullptr. The built-in pictures ("Panel", "Button", "Circle",
     // always there.
     static SpritePtr Find(const std::string& name);
