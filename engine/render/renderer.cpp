@@ -17,24 +17,6 @@ namespace engine {
 
 namespace {
 
-const char* kMeshVS = R"(#version 330 core
-layout(location=0) in vec3 aPos;
-layout(location=1) in vec3 aNormal;
-layout(location=2) in vec4 aColor;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
-    vColor = aColor;
-    gl_Position = uViewProj * w;
-})";
-
 const char* kLightingGLSL = R"(
 uniform vec3 uKeyDir;
 uniform vec3 uKeyColor;
@@ -56,25 +38,36 @@ vec3 Fog(vec3 c, vec3 world) {
 }
 )";
 
-const char* kMeshFS = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
+// Faceted meshes have one normal per face, so lighting and fog per vertex look the same as per
+// pixel and cost far less on a software rasteriser.
+const char* kMeshVS = R"(
+layout(location=0) in vec3 aPos;
+layout(location=1) in vec3 aNormal;
+layout(location=2) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
 uniform vec4 uTint;
 uniform int uUnlit;
-out vec4 fragColor;
+out vec4 vColor;
 void main() {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 albedo = vColor.rgb * uTint.rgb;
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vec3 n = normalize(uNormalMat * aNormal);
+    vec3 albedo = aColor.rgb * uTint.rgb;
     vec3 c = uUnlit == 1 ? albedo : Light(albedo, n);
-    fragColor = vec4(Fog(c, vWorld), vColor.a * uTint.a);
+    vColor = vec4(Fog(c, w.xyz), aColor.a * uTint.a);
+    gl_Position = uViewProj * w;
 })";
+
+const char* kMeshFS = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; })";
 
 const char* kSkyVS = R"(#version 330 core
 layout(location=0) in vec2 aPos;
 out vec2 vNdc;
-void main() { vNdc = aPos; gl_Position = vec4(aPos, 0.999, 1.0); })";
+void main() { vNdc = aPos; gl_Position = vec4(aPos, 1.0, 1.0); })";
 
 const char* kSkyFS = R"(#version 330 core
 in vec2 vNdc;
@@ -284,7 +277,7 @@ struct Renderer::Impl {
 
     Impl() {
         std::string head = "#version 330 core\n";
-        mesh.id = Program(kMeshVS, head + kLightingGLSL + kMeshFS);
+        mesh.id = Program(head + kLightingGLSL + kMeshVS, kMeshFS);
         sky.id = Program(kSkyVS, kSkyFS);
         sea.id = Program(kSeaVS, head + kLightingGLSL + kSeaFS);
         fx.id = Program(kFxVS, kFxFS);
@@ -560,30 +553,6 @@ void Renderer::DrawFrame(int w, int h) {
         } else if (cam->clearFlags != Camera::Clear::Nothing) {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
-        if (cam->clearFlags == Camera::Clear::Sky && rs.skybox) {
-            const SkyMaterial& sky = *rs.skybox;
-            glDisable(GL_DEPTH_TEST);
-            glDepthMask(GL_FALSE);
-            glDisable(GL_BLEND);
-            glDisable(GL_CULL_FACE);
-            glUseProgram(I.sky.id);
-            I.sky.M4("uInvViewProj", glm::inverse(vp));
-            I.sky.V3("uCamPos", camPos);
-            I.sky.V3("uTop", RGB(sky.top));
-            I.sky.V3("uHorizon", RGB(sky.horizon));
-            I.sky.V3("uBottom", RGB(sky.bottom));
-            I.sky.F("uSharp", sky.horizonSharpness);
-            I.sky.V3("uSunDir", sky.sunDirection);
-            I.sky.V3("uSunColor", RGB(sky.sunColor));
-            I.sky.F("uSunSize", sky.sunSize);
-            I.sky.F("uStars", sky.stars);
-            glBindVertexArray(I.skyVao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            ++stats_.drawCalls;
-            glDepthMask(GL_TRUE);
-            glEnable(GL_CULL_FACE);
-        }
-
         // Opaque meshes, then translucent ones back to front.
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -612,6 +581,32 @@ void Renderer::DrawFrame(int w, int h) {
             }
             drawMesh(mr);
         }
+        // The sky after the opaque meshes, at the far plane: covered pixels are never shaded.
+        if (cam->clearFlags == Camera::Clear::Sky && rs.skybox) {
+            const SkyMaterial& sky = *rs.skybox;
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            glDepthMask(GL_FALSE);
+            glDisable(GL_BLEND);
+            glDisable(GL_CULL_FACE);
+            glUseProgram(I.sky.id);
+            I.sky.M4("uInvViewProj", glm::inverse(vp));
+            I.sky.V3("uCamPos", camPos);
+            I.sky.V3("uTop", RGB(sky.top));
+            I.sky.V3("uHorizon", RGB(sky.horizon));
+            I.sky.V3("uBottom", RGB(sky.bottom));
+            I.sky.F("uSharp", sky.horizonSharpness);
+            I.sky.V3("uSunDir", sky.sunDirection);
+            I.sky.V3("uSunColor", RGB(sky.sunColor));
+            I.sky.F("uSunSize", sky.sunSize);
+            I.sky.F("uStars", sky.stars);
+            glBindVertexArray(I.skyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats_.drawCalls;
+            glDepthMask(GL_TRUE);
+            glEnable(GL_CULL_FACE);
+        }
+
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         if (!translucent.empty()) {

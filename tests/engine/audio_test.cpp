@@ -133,7 +133,7 @@ TEST(Audio, DeviceBackendFallsBackToNullWithoutADevice) {
 }
 
 TEST(Audio, DummyDeviceReportsTheSameStateAsTheNullBackend) {
-    if (!std::getenv("SDL_AUDIODRIVER")) GTEST_SKIP() << "needs SDL_AUDIODRIVER=dummy";
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     testing_support::TestScene ts;
     auto& sys = AudioSystem::Of(ts.scene());
     if (!sys.Open(Backend::Device)) GTEST_SKIP() << "no audio driver";

@@ -56,10 +56,11 @@ TEST(RenderScreenshot, DemoSceneShowsSkyGroundAndText) {
 
 class RenderScene : public ::testing::Test {
 protected:
-    std::unique_ptr<Window> window;
+    std::unique_ptr<Window> window;  // declared first: the scene's GL objects go before the context
     testing_support::TestScene ts;
     Renderer* renderer = nullptr;
     void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
         WindowConfig cfg;
         cfg.width = 200;
         cfg.height = 100;
@@ -75,10 +76,6 @@ protected:
         c->clearFlags = Camera::Clear::SolidColor;
         c->backgroundColor = Color(0.f, 0.f, 0.f);
         RenderSettings::Of(ts.scene()).fog = false;
-    }
-    void TearDown() override {
-        // The scene's GL objects go before the context.
-        ts->AddSystem<Renderer>(&ts.scene());
     }
 };
 
