@@ -1,6 +1,7 @@
 #include "app/demo_scene.h"
 
 #include "engine/core/node.h"
+#include "engine/platform/screen.h"
 #include "engine/render/components.h"
 #include "engine/ui/builder.h"
 #include "engine/ui/tweens.h"
@@ -14,6 +15,15 @@ class Spin : public Component {
 public:
     float degreesPerSecond = 30.f;
     void Update() override { node()->Rotate(Vec3(0.f, degreesPerSecond * node()->scene()->time.deltaTime, 0.f)); }
+};
+
+// Matches the reference width on portrait screens and the height on landscape ones.
+class FitCanvas : public Component {
+public:
+    void LateUpdate() override {
+        auto& sc = Screen::Of(*node()->scene());
+        node()->GetComponent<ui::CanvasScaler>()->matchWidthOrHeight = sc.width > sc.height ? 1.f : 0.f;
+    }
 };
 
 MeshRenderer* AddMesh(Scene& s, Node* parent, const char* name, MeshPtr mesh, Vec3 pos) {
@@ -76,6 +86,7 @@ Node* BuildDemoScene(Scene& s) {
 
     ui::Canvas* canvas = ui::CreateCanvas(s, "DemoCanvas", Vec2(720.f, 1280.f), 0.f, root);
     Node* c = canvas->node();
+    c->AddComponent<FitCanvas>();
     ui::Text* title = ui::CreateText(c, "DemoTitle", "Velmora", Vec2(0.f, -170.f), Vec2(640.f, 140.f), 96.f, Color(1.f, 1.f, 1.f, 1.f));
     title->node()->GetComponent<ui::RectTransform>()->SetAnchor(Vec2(0.5f, 1.f));
     title->bold = true;
