@@ -70,11 +70,15 @@ float ParticleSystem::Rand01() {
     return float(rng_ & 0xffffff) / float(0x1000000);
 }
 
-void ParticleSystem::Awake() {
-    if (playOnAwake) Play();
+void ParticleSystem::OnEnable() { pendingPlay_ = playOnAwake; }
+
+void ParticleSystem::OnDisable() {
+    pendingPlay_ = false;
+    Stop(true);
 }
 
 void ParticleSystem::Play() {
+    pendingPlay_ = false;
     playing_ = true;
     time_ = -startDelay;
     emitCarry_ = 0.f;
@@ -113,7 +117,10 @@ void ParticleSystem::Emit(int count) {
     }
 }
 
-void ParticleSystem::Update() { Simulate(node()->scene()->time.deltaTime); }
+void ParticleSystem::Update() {
+    if (pendingPlay_) Play();
+    Simulate(node()->scene()->time.deltaTime);
+}
 
 void ParticleSystem::Simulate(float dt) {
     if (dt <= 0.f) return;

@@ -65,7 +65,7 @@ public:
     enum class Shape { Sphere, Hemisphere, Cone };
     float duration = 1.f;        // one emission cycle, seconds
     bool looping = false;
-    bool playOnAwake = true;
+    bool playOnAwake = true;     // start when enabled (see OnEnable)
     float startDelay = 0.f;
     float lifetimeMin = 0.6f, lifetimeMax = 1.f;
     float speedMin = 1.f, speedMax = 3.f;
@@ -105,7 +105,10 @@ public:
     // Seed for this system's own random numbers (particles never touch the scene's Random).
     void SetSeed(uint32_t seed) { rng_ = seed ? seed : 1u; }
 
-    void Awake() override;
+    // playOnAwake starts the system in its first frame after it is enabled (so a template's
+    // settings are in place); disabling clears it.
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
     void Simulate(float dt);
 
@@ -113,6 +116,7 @@ private:
     float Rand01();
     void Emit(int count);
     bool playing_ = false;
+    bool pendingPlay_ = false;
     float time_ = 0.f;
     float emitCarry_ = 0.f;
     uint32_t rng_ = 0x9e3779b9u;

@@ -109,6 +109,36 @@ TEST_F(RenderScene, MeshesUiAndRadialFillLandWhereTheyShould) {
     EXPECT_TRUE(is(145, 65, {0, 0, 0})) << "top-left is not";
 }
 
+TEST_F(RenderScene, WorldSpaceCanvasAndBeamLineDrawInTheScene) {
+    // A 1 x 1 unit health bar at the origin, facing the way the camera looks.
+    ui::Canvas* bar = ui::CreateCanvas(ts.scene(), "HealthBar");
+    bar->renderMode = ui::Canvas::RenderMode::WorldSpace;
+    bar->node()->GetComponent<ui::RectTransform>()->sizeDelta = Vec2(100.f, 100.f);
+    bar->node()->SetLocalScale(Vec3(0.01f));
+    ui::Image* fill = ui::CreateImage(bar->node(), "Fill", Vec2(0.f), Vec2(0.f), Color(0.f, 1.f, 0.f));
+    fill->node()->GetComponent<ui::RectTransform>()->Stretch();
+    // A beam across the lower part of the view.
+    Node* beam = ts->CreateNode("Beam");
+    auto* line = beam->AddComponent<LineRenderer>();
+    line->positions = {Vec3(-4.f, -1.2f, 0.f), Vec3(4.f, -1.2f, 0.f)};
+    line->startWidth = line->endWidth = 0.3f;
+    line->style = LineRenderer::Style::Solid;
+    line->additive = false;
+    line->startColor = line->endColor = Color(1.f, 0.f, 0.f);
+    ts.Step();
+
+    Bitmap img = renderer->Capture(200, 100);
+    Camera* cam = Camera::Main(ts.scene());
+    Vec3 centre = cam->WorldToScreenPoint(Vec3(0.f), Vec2(200.f, 100.f));
+    Px c = At(img, int(centre.x), 99 - int(centre.y));
+    EXPECT_GT(c.g, 200);
+    EXPECT_LT(c.r, 40);
+    Vec3 onBeam = cam->WorldToScreenPoint(Vec3(2.f, -1.2f, 0.f), Vec2(200.f, 100.f));
+    Px b = At(img, int(onBeam.x), 99 - int(onBeam.y));
+    EXPECT_GT(b.r, 200);
+    EXPECT_LT(b.g, 40);
+}
+
 TEST_F(RenderScene, ModelPictureIsOpaqueOnlyWhereTheModelIs) {
     Node* model = ts->CreateNode("Model");
     model->SetPosition(Vec3(50.f, 0.f, 0.f));
