@@ -1,15 +1,22 @@
 // velmora: the game. Windowed by default; --headless runs without window or sound.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/options.h"
 #include "app/save_tool.h"
-#include "engine/core/log.h"
+#include "app/windowed.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene.h"
 #include "game/foundation/boot.h"
+
+static int RunHeadless(const Options& opt, const std::filesystem::path& dataDir) {
+    engine::Scene scene(opt.seed);
+    BootGame(scene, dataDir);
+    const float dt = 1.f / 60.f;
+    for (long long i = 0; opt.frames < 0 || i < opt.frames; ++i) scene.Step(dt);
+    return 0;
+}
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "save") == 0) return RunSaveTool(argc - 2, argv + 2);
@@ -23,16 +30,7 @@ int main(int argc, char** argv) {
         std::fputs(HelpText(), stdout);
         return 0;
     }
-    if (!opt.headless) {
-        std::fprintf(stderr, "velmora: windowed mode is not available in this build yet; run with --headless\n");
-        return 2;
-    }
     auto dataDir = engine::ResolveDataDir(opt.dataDir);
     if (dataDir.empty()) return 1;
-
-    engine::Scene scene(opt.seed);
-    BootGame(scene, dataDir);
-    const float dt = 1.f / 60.f;
-    for (long long i = 0; opt.frames < 0 || i < opt.frames; ++i) scene.Step(dt);
-    return 0;
+    return opt.headless ? RunHeadless(opt, dataDir) : RunWindowed(opt, dataDir);
 }

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 static bool ParseInt(const char* s, long long& v) {
@@ -48,11 +49,51 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.dataDir = v;
+        } else if (a == "--window") {
+            const char* v = value("--window");
+            if (!v) return false;
+            std::string sv = v;
+            size_t x = sv.find_first_of("xX");
+            long long w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(sv.substr(0, x).c_str(), w) || !ParseInt(sv.substr(x + 1).c_str(), h) ||
+                w < 64 || h < 64 || w > 8192 || h > 8192) {
+                error = "--window needs a size like 450x800 (64 to 8192 pixels each), not '" + sv + "'";
+                return false;
+            }
+            o.windowWidth = int(w);
+            o.windowHeight = int(h);
+        } else if (a == "--screenshot") {
+            const char* v = value("--screenshot");
+            if (!v) return false;
+            if (!*v) {
+                error = "--screenshot needs a file name";
+                return false;
+            }
+            o.screenshot = v;
+        } else if (a == "--at") {
+            const char* v = value("--at");
+            if (!v) return false;
+            char* end = nullptr;
+            double t = std::strtod(v, &end);
+            if (end == v || *end != '\0' || !(t >= 0.0) || t > 86400.0) {
+                error = "--at needs a time in seconds (0 or more), not '" + std::string(v) + "'";
+                return false;
+            }
+            o.at = t;
         } else {
             error = "unknown argument '" + a + "'";
             return false;
         }
     }
+    if (o.at >= 0.0 && o.screenshot.empty()) {
+        error = "--at goes with --screenshot FILE";
+        return false;
+    }
+    if (!o.screenshot.empty() && o.headless) {
+        error = "--screenshot draws the game and cannot be used with --headless";
+        return false;
+    }
+    if (!o.screenshot.empty() && o.at < 0.0) o.at = 0.0;
     return true;
 }
 
@@ -64,6 +105,10 @@ const char* HelpText() {
            "  --seed N          seed the game's random numbers (default 1)\n"
            "  --data-dir DIR    keep saves and preferences in DIR\n"
            "                    (default $XDG_DATA_HOME/velmora, else ~/.local/share/velmora)\n"
+           "  --window WxH      window size in points (default 450x800, portrait)\n"
+           "  --screenshot FILE render the game and write a PNG of the window's size, then exit\n"
+           "  --at SECONDS      game time of the screenshot (default 0); the game steps 1/60 s per frame\n"
+           "Windowed runs need a display; SDL_VIDEODRIVER=offscreen renders without one.\n"
            "\n"
            "       velmora save dump FILE          print a save file as JSON\n"
            "       velmora save write JSON FILE    write a save file from JSON (\"-\" reads standard input)\n";

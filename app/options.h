@@ -8,6 +8,10 @@ struct Options {
     long long frames = -1;  // -1: run until quit
     uint64_t seed = 1;
     std::string dataDir;
+    int windowWidth = 450;   // --window WxH
+    int windowHeight = 800;
+    std::string screenshot;  // --screenshot FILE
+    double at = -1.0;        // --at SECONDS (game time of the screenshot)
 };
 
 // Parses the command line; false with a message on a bad argument.

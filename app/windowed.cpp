@@ -1,0 +1,77 @@
+#include "app/windowed.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/demo_scene.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/platform/device.h"
+#include "engine/platform/screen.h"
+#include "engine/platform/window.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/event_system.h"
+#include "game/foundation/boot.h"
+
+int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
+    const bool shot = !opt.screenshot.empty();
+    engine::WindowConfig cfg;
+    cfg.width = opt.windowWidth;
+    cfg.height = opt.windowHeight;
+    cfg.hidden = shot;
+    cfg.vsync = !shot;
+    std::string error;
+    auto window = engine::Window::Create(cfg, error);
+    if (!window) {
+        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        return 2;
+    }
+
+    engine::Scene scene(opt.seed);
+    auto& screen = engine::Screen::Of(scene);
+    auto syncScreen = [&] {
+        screen.width = window->drawableWidth();
+        screen.height = window->drawableHeight();
+        screen.dpiScale = window->dpiScale();
+    };
+    syncScreen();
+    auto& events = engine::ui::EventSystem::Of(scene);
+    events.onTextInputChanged = [&](bool on) { window->SetTextInput(on); };
+    bool quit = false;
+    events.SetBackHandler([&] { quit = true; });
+    engine::audio::AudioSystem::Of(scene).Open(shot ? engine::audio::Backend::Null : engine::audio::Backend::Device);
+    auto* renderer = scene.AddSystem<engine::Renderer>(&scene);
+
+    BootGame(scene, dataDir);
+    BuildDemoScene(scene);
+
+    if (shot) {
+        // Game logic steps 1/60 s per frame up to the asked time; only the last frame is drawn.
+        renderer->enabled = false;
+        const float dt = 1.f / 60.f;
+        while (scene.time.time + 1e-6 < opt.at) scene.Step(dt);
+        engine::Bitmap img = renderer->Capture(window->width(), window->height());
+        if (!engine::WritePng(opt.screenshot, img)) {
+            std::fprintf(stderr, "velmora: cannot write %s\n", opt.screenshot.c_str());
+            return 1;
+        }
+        return 0;
+    }
+
+    engine::device::SetKeepScreenOn(true);
+    double last = engine::Window::Now();
+    std::vector<engine::InputEvent> input;
+    for (long long frame = 0; !quit && (opt.frames < 0 || frame < opt.frames); ++frame) {
+        input.clear();
+        if (!window->PumpEvents(input)) break;
+        for (auto& e : input) events.Post(e);
+        syncScreen();
+        double now = engine::Window::Now();
+        float dt = float(std::clamp(now - last, 0.0, 0.1));
+        last = now;
+        scene.Step(dt);
+        window->SwapBuffers();
+    }
+    return 0;
+}

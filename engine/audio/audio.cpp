@@ -1,0 +1,261 @@
+#include "engine/audio/audio.h"
+
+#include "engine/platform/engine_systems.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/log.h"
+#include "engine/core/node.h"
+
+namespace engine::audio {
+
+namespace {
+std::atomic<uint64_t> g_clipIds{1};
+constexpr int kChannels = 32;
+
+// A 16-bit mono WAV file in memory, which SDL_mixer converts to the device format.
+std::vector<uint8_t> Wav(const AudioClip& c) {
+    uint32_t dataBytes = uint32_t(c.samples.size() * 2);
+    std::vector<uint8_t> out(44 + dataBytes);
+    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i)); };
+    auto put16 = [&](size_t at, uint16_t v) { out[at] = uint8_t(v); out[at + 1] = uint8_t(v >> 8); };
+    std::memcpy(&out[0], "RIFF", 4);
+    put32(4, 36 + dataBytes);
+    std::memcpy(&out[8], "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, 1);
+    put32(24, uint32_t(c.sampleRate));
+    put32(28, uint32_t(c.sampleRate * 2));
+    put16(32, 2);
+    put16(34, 16);
+    std::memcpy(&out[36], "data", 4);
+    put32(40, dataBytes);
+    for (size_t i = 0; i < c.samples.size(); ++i) put16(44 + i * 2, uint16_t(c.samples[i]));
+    return out;
+}
+}  // namespace
+
+AudioClip::AudioClip() : id_(g_clipIds++) {}
+
+AudioSystem& AudioSystem::Of(Scene& scene) {
+    if (auto* a = scene.GetSystem<AudioSystem>()) return *a;
+    EnsureEngineSystems(scene);
+    return *scene.GetSystem<AudioSystem>();
+}
+
+AudioSystem::~AudioSystem() { CloseDevice(); }
+
+bool AudioSystem::Open(Backend backend) {
+    if (backend == Backend::Null) {
+        CloseDevice();
+        return false;
+    }
+    if (device_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log::Warn("no audio device ({}); sound is off", SDL_GetError());
+        return false;
+    }
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        log::Warn("no audio device ({}); sound is off", Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_AllocateChannels(kChannels);
+    channelOwner_.assign(kChannels, 0);
+    device_ = true;
+    // Voices started before the device opened keep only their timing.
+    return true;
+}
+
+void AudioSystem::CloseDevice() {
+    if (!device_) return;
+    Mix_HaltChannel(-1);
+    for (auto& [id, chunk] : chunks_) Mix_FreeChunk(static_cast<Mix_Chunk*>(chunk));
+    chunks_.clear();
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device_ = false;
+    for (auto& [id, v] : voices_) v.channel = -1;
+}
+
+void* AudioSystem::Chunk(const ClipPtr& clip) {
+    auto it = chunks_.find(clip->id());
+    if (it != chunks_.end()) return it->second;
+    auto wav = Wav(*clip);
+    Mix_Chunk* c = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
+    if (!c) log::Warn("cannot load clip '{}': {}", clip->name, Mix_GetError());
+    chunks_[clip->id()] = c;
+    return c;
+}
+
+const AudioSystem::Voice* AudioSystem::Find(int id) const {
+    auto it = voices_.find(id);
+    return it == voices_.end() ? nullptr : &it->second;
+}
+
+int AudioSystem::Play(const ClipPtr& clip, bool loop, float volume) {
+    if (!clip || clip->samples.empty()) return 0;
+    int id = nextId_++;
+    Voice v;
+    v.clip = clip;
+    v.loop = loop;
+    v.volume = volume;
+    if (device_) {
+        if (auto* chunk = static_cast<Mix_Chunk*>(Chunk(clip))) {
+            int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+            if (ch >= 0 && ch < kChannels) {
+                Mix_Volume(ch, int(std::clamp(volume * masterVolume, 0.f, 1.f) * MIX_MAX_VOLUME));
+                v.channel = ch;
+                channelOwner_[size_t(ch)] = id;
+            }
+        }
+    }
+    voices_[id] = v;
+    return id;
+}
+
+void AudioSystem::Stop(int id) {
+    auto it = voices_.find(id);
+    if (it == voices_.end()) return;
+    int ch = it->second.channel;
+    if (device_ && ch >= 0 && channelOwner_[size_t(ch)] == id) {
+        Mix_HaltChannel(ch);
+        channelOwner_[size_t(ch)] = 0;
+    }
+    voices_.erase(it);
+}
+
+void AudioSystem::Pause(int id) {
+    auto it = voices_.find(id);
+    if (it == voices_.end()) return;
+    it->second.paused = true;
+    int ch = it->second.channel;
+    if (device_ && ch >= 0 && channelOwner_[size_t(ch)] == id) Mix_Pause(ch);
+}
+
+void AudioSystem::Resume(int id) {
+    auto it = voices_.find(id);
+    if (it == voices_.end()) return;
+    it->second.paused = false;
+    int ch = it->second.channel;
+    if (device_ && ch >= 0 && channelOwner_[size_t(ch)] == id) Mix_Resume(ch);
+}
+
+void AudioSystem::SetVolume(int id, float volume) {
+    auto it = voices_.find(id);
+    if (it == voices_.end()) return;
+    it->second.volume = volume;
+    int ch = it->second.channel;
+    if (device_ && ch >= 0 && channelOwner_[size_t(ch)] == id)
+        Mix_Volume(ch, int(std::clamp(volume * masterVolume, 0.f, 1.f) * MIX_MAX_VOLUME));
+}
+
+bool AudioSystem::IsPaused(int id) const {
+    const Voice* v = Find(id);
+    return v && v->paused;
+}
+
+bool AudioSystem::IsPlaying(int id) const {
+    const Voice* v = Find(id);
+    if (!v || v->paused) return false;
+    if (!v->loop && v->elapsed >= double(v->clip->length())) return false;
+    return true;
+}
+
+float AudioSystem::Time(int id) const {
+    const Voice* v = Find(id);
+    if (!v) return 0.f;
+    double len = std::max(1e-6, double(v->clip->length()));
+    return float(v->loop ? std::fmod(v->elapsed, len) : std::min(v->elapsed, len));
+}
+
+void AudioSystem::StopAll() {
+    std::vector<int> ids;
+    for (auto& [id, v] : voices_) ids.push_back(id);
+    for (int id : ids) Stop(id);
+}
+
+int AudioSystem::playingCount() const {
+    int n = 0;
+    for (auto& [id, v] : voices_) n += IsPlaying(id) ? 1 : 0;
+    return n;
+}
+
+void AudioSystem::PostUpdate(float) {
+    // Sound runs in real time: unscaled frame time, also while the game is paused.
+    double dt = scene_ ? scene_->time.unscaledDeltaTime : 0.0;
+    for (auto it = voices_.begin(); it != voices_.end();) {
+        Voice& v = it->second;
+        if (!v.paused) v.elapsed += dt;
+        if (!v.loop && !v.paused && v.elapsed >= double(v.clip->length()) + 0.5) {
+            if (device_ && v.channel >= 0 && channelOwner_[size_t(v.channel)] == it->first) channelOwner_[size_t(v.channel)] = 0;
+            it = voices_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- AudioSource ----
+
+AudioSystem* AudioSource::System() const {
+    Scene* s = node() ? node()->scene() : nullptr;
+    return s ? &AudioSystem::Of(*s) : nullptr;
+}
+
+void AudioSource::Awake() {
+    if (playOnAwake) Play();
+}
+
+void AudioSource::Play() {
+    auto* sys = System();
+    if (!sys) return;
+    if (voice_) sys->Stop(voice_);
+    voice_ = clip ? sys->Play(clip, loop, mute ? 0.f : volume) : 0;
+}
+
+void AudioSource::Stop() {
+    if (auto* sys = System(); sys && voice_) sys->Stop(voice_);
+    voice_ = 0;
+}
+
+void AudioSource::Pause() {
+    if (auto* sys = System(); sys && voice_) sys->Pause(voice_);
+}
+
+void AudioSource::UnPause() {
+    if (auto* sys = System(); sys && voice_) sys->Resume(voice_);
+}
+
+bool AudioSource::isPlaying() const {
+    auto* sys = System();
+    return sys && voice_ && sys->IsPlaying(voice_);
+}
+
+bool AudioSource::isPaused() const {
+    auto* sys = System();
+    return sys && voice_ && sys->IsPaused(voice_);
+}
+
+float AudioSource::time() const {
+    auto* sys = System();
+    return sys && voice_ ? sys->Time(voice_) : 0.f;
+}
+
+void AudioSource::SetVolume(float v) {
+    volume = v;
+    if (auto* sys = System(); sys && voice_) sys->SetVolume(voice_, mute ? 0.f : v);
+}
+
+void AudioSource::PlayOneShot(const ClipPtr& c, float volumeScale) {
+    if (auto* sys = System(); sys && c) sys->Play(c, false, mute ? 0.f : volume * volumeScale);
+}
+
+}  // namespace engine::audio

@@ -1,0 +1,107 @@
+#pragma once
+// Sound: clips, sources (one-shot or looping, volume, play, pause, stop, is-playing, length)
+// and the mixer behind them. The device backend plays through SDL2_mixer; the null backend
+// (headless runs, or no audio device) plays nothing but keeps time, so is-playing and clip
+// lengths behave the same and game logic does not change.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/scene.h"
+
+namespace engine::audio {
+
+struct AudioClip {
+    std::string name;
+    int sampleRate = 44100;
+    std::vector<int16_t> samples;  // mono
+    float length() const { return sampleRate > 0 ? float(samples.size()) / float(sampleRate) : 0.f; }
+    uint64_t id() const { return id_; }
+    AudioClip();
+
+private:
+    uint64_t id_;
+};
+using ClipPtr = std::shared_ptr<AudioClip>;
+
+enum class Backend { Null, Device };
+
+class AudioSystem : public SceneSystem {
+public:
+    explicit AudioSystem(Scene* scene) : scene_(scene) {}
+    ~AudioSystem() override;
+    // The scene's audio system (null backend until opened on the device).
+    static AudioSystem& Of(Scene& scene);
+    // Device: opens SDL2_mixer; without a usable device it logs one line and stays null.
+    // Returns whether the device backend is in use.
+    bool Open(Backend backend);
+    bool isNull() const { return !device_; }
+    float masterVolume = 1.f;
+
+    // Voices, as sources use them. Ids are never reused.
+    int Play(const ClipPtr& clip, bool loop, float volume);
+    void Stop(int voice);
+    void Pause(int voice);
+    void Resume(int voice);
+    void SetVolume(int voice, float volume);
+    bool IsPlaying(int voice) const;  // false when paused, stopped or finished
+    bool IsPaused(int voice) const;
+    float Time(int voice) const;      // seconds into the clip
+    void StopAll();
+    int playingCount() const;
+
+    void PostUpdate(float dt) override;
+
+private:
+    struct Voice {
+        ClipPtr clip;
+        bool loop = false;
+        bool paused = false;
+        float volume = 1.f;
+        double elapsed = 0.0;
+        int channel = -1;
+    };
+    const Voice* Find(int id) const;
+    void* Chunk(const ClipPtr& clip);
+    void CloseDevice();
+    Scene* scene_;
+    bool device_ = false;
+    int nextId_ = 1;
+    std::map<int, Voice> voices_;
+    std::map<uint64_t, void*> chunks_;  // clip id -> Mix_Chunk
+    std::vector<int> channelOwner_;
+};
+
+// A sound source on a node. Stops when its node is disabled or destroyed.
+class AudioSource : public Component {
+public:
+    ClipPtr clip;
+    bool loop = false;
+    float volume = 1.f;
+    bool playOnAwake = false;
+    bool mute = false;
+
+    void Play();
+    void Stop();
+    void Pause();
+    void UnPause();
+    bool isPlaying() const;
+    bool isPaused() const;
+    float time() const;
+    void SetVolume(float v);
+    // Plays a clip once alongside whatever this source plays.
+    void PlayOneShot(const ClipPtr& c, float volumeScale = 1.f);
+
+    void Awake() override;
+    void OnDisable() override { Stop(); }
+    void OnDestroy() override { Stop(); }
+
+private:
+    AudioSystem* System() const;
+    int voice_ = 0;
+};
+
+}  // namespace engine::audio

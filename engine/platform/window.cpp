@@ -1,0 +1,179 @@
+#include "engine/platform/window.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    std::map<SDL_FingerID, int> fingers;  // SDL finger -> pointer id (lowest free index)
+    bool textInput = false;
+
+    int FingerIndex(SDL_FingerID f, bool create) {
+        auto it = fingers.find(f);
+        if (it != fingers.end()) return it->second;
+        if (!create) return -2;
+        int id = 0;
+        for (bool used = true; used; ) {
+            used = false;
+            for (auto& [k, v] : fingers)
+                if (v == id) { used = true; ++id; break; }
+        }
+        fingers[f] = id;
+        return id;
+    }
+};
+
+std::unique_ptr<Window> Window::Create(const WindowConfig& cfg, std::string& error) {
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("no display available (") + SDL_GetError() +
+                "); set SDL_VIDEODRIVER=offscreen to render without one, or run with --headless";
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (cfg.hidden) flags |= SDL_WINDOW_HIDDEN;
+    SDL_Window* w = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     std::max(1, cfg.width), std::max(1, cfg.height), flags);
+    if (!w) {
+        error = std::string("cannot open a window (") + SDL_GetError() + ")";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_GLContext ctx = SDL_GL_CreateContext(w);
+    if (!ctx) {
+        error = std::string("cannot create an OpenGL 3.3 core context (") + SDL_GetError() + ")";
+        SDL_DestroyWindow(w);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(w, ctx);
+    if (epoxy_gl_version() < 33) {
+        error = "OpenGL 3.3 is not available";
+        SDL_GL_DeleteContext(ctx);
+        SDL_DestroyWindow(w);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    if (cfg.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (!cfg.vsync) SDL_GL_SetSwapInterval(0);
+    SDL_StopTextInput();
+    auto win = std::unique_ptr<Window>(new Window());
+    win->impl_ = std::make_unique<Impl>();
+    win->impl_->window = w;
+    win->impl_->gl = ctx;
+    log::Info("window {}x{} ({}x{} pixels), {} on {}", win->width(), win->height(), win->drawableWidth(),
+              win->drawableHeight(), reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+              SDL_GetCurrentVideoDriver());
+    return win;
+}
+
+Window::~Window() {
+    if (!impl_) return;
+    if (impl_->gl) SDL_GL_DeleteContext(impl_->gl);
+    if (impl_->window) SDL_DestroyWindow(impl_->window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+static Key MapKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_ESCAPE: case SDLK_AC_BACK: return Key::Back;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_DELETE: return Key::Delete;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_HOME: return Key::Home;
+        case SDLK_END: return Key::End;
+        default: return Key::None;
+    }
+}
+
+bool Window::PumpEvents(std::vector<InputEvent>& out) {
+    bool open = true;
+    const float scale = dpiScale();
+    const float dh = float(drawableHeight()), dw = float(drawableWidth());
+    auto mousePos = [&](int x, int y) { return Vec2(float(x) * scale, dh - float(y) * scale); };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: open = false; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                    out.push_back(InputEvent::Down(-1, mousePos(e.button.x, e.button.y)));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                    out.push_back(InputEvent::Up(-1, mousePos(e.button.x, e.button.y)));
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID)
+                    out.push_back(InputEvent::Move(-1, mousePos(e.motion.x, e.motion.y)));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                int id = impl_->FingerIndex(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+                if (id < 0) break;
+                Vec2 p(e.tfinger.x * dw, dh - e.tfinger.y * dh);
+                if (e.type == SDL_FINGERDOWN) out.push_back(InputEvent::Down(id, p));
+                else if (e.type == SDL_FINGERMOTION) out.push_back(InputEvent::Move(id, p));
+                else {
+                    out.push_back(InputEvent::Up(id, p));
+                    impl_->fingers.erase(e.tfinger.fingerId);
+                }
+                break;
+            }
+            case SDL_KEYDOWN: {
+                Key k = MapKey(e.key.keysym.sym);
+                if (k != Key::None) out.push_back(InputEvent::KeyPress(k));
+                break;
+            }
+            case SDL_TEXTINPUT:
+                out.push_back(InputEvent::TextInput(e.text.text));
+                break;
+            default: break;
+        }
+    }
+    return open;
+}
+
+void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
+
+int Window::width() const { int w, h; SDL_GetWindowSize(impl_->window, &w, &h); return w; }
+int Window::height() const { int w, h; SDL_GetWindowSize(impl_->window, &w, &h); return h; }
+int Window::drawableWidth() const { int w, h; SDL_GL_GetDrawableSize(impl_->window, &w, &h); return w; }
+int Window::drawableHeight() const { int w, h; SDL_GL_GetDrawableSize(impl_->window, &w, &h); return h; }
+float Window::dpiScale() const { return width() > 0 ? float(drawableWidth()) / float(width()) : 1.f; }
+
+void Window::SetTextInput(bool on) {
+    if (on == impl_->textInput) return;
+    impl_->textInput = on;
+    if (on) SDL_StartTextInput(); else SDL_StopTextInput();
+}
+
+double Window::Now() {
+    using namespace std::chrono;
+    static const auto start = steady_clock::now();
+    return duration<double>(steady_clock::now() - start).count();
+}
+
+}  // namespace engine

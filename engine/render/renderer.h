@@ -1,0 +1,44 @@
+#pragma once
+// The OpenGL 3.3 renderer: draws the scene from its cameras (sky, lit vertex-coloured meshes,
+// fog, the sea, particles, lines, world-space canvases) and then the screen-space UI.
+// Needs a current GL context (a Window); headless runs simply do not add it.
+#include <memory>
+#include <string>
+
+#include "engine/core/scene.h"
+#include "engine/render/components.h"
+#include "engine/render/image.h"
+
+namespace engine {
+
+class Renderer : public SceneSystem {
+public:
+    explicit Renderer(Scene* scene);
+    ~Renderer() override;
+
+    bool enabled = true;  // false: Render() draws nothing (headless stepping towards a screenshot)
+
+    struct Stats {
+        int drawCalls = 0;
+        int triangles = 0;
+    };
+    const Stats& stats() const { return stats_; }
+
+    // The frame's render phase: draws to the window at the scene's Screen size.
+    void Render() override;
+    // Draws one frame into the currently bound framebuffer of w x h pixels.
+    void DrawFrame(int w, int h);
+    // Draws one frame offscreen at w x h and reads it back (rows top to bottom).
+    Bitmap Capture(int w, int h);
+    // A picture of the meshes under `root` on a transparent background, framed to their
+    // bounds and seen along `viewDir` (portraits for the UI).
+    Bitmap RenderModelPicture(Node* root, int w, int h, Vec3 viewDir = Vec3(-0.3f, -0.2f, 1.f));
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    Scene* scene_;
+    Stats stats_;
+};
+
+}  // namespace engine

@@ -1,0 +1,216 @@
+#include "engine/ui/event_system.h"
+
+#include "engine/platform/engine_systems.h"
+
+#include <algorithm>
+
+#include "engine/core/node.h"
+#include "engine/ui/graphics.h"
+
+namespace engine::ui {
+
+template <typename T> Component* FindHandler(Node* n) {
+    for (; n; n = n->parent()) {
+        if (!n->activeInHierarchy()) continue;
+        for (auto& c : n->components())
+            if (c->IsAlive() && c->enabled() && dynamic_cast<T*>(c.get())) return c.get();
+    }
+    return nullptr;
+}
+
+namespace {
+// The nearest component at or above `n` that takes any pointer event.
+Component* AnyHandler(Node* n) {
+    for (; n; n = n->parent())
+        for (auto& c : n->components()) {
+            if (!c->IsAlive() || !c->enabled()) continue;
+            Component* p = c.get();
+            if (dynamic_cast<IPointerDownHandler*>(p) || dynamic_cast<IPointerUpHandler*>(p) ||
+                dynamic_cast<IPointerClickHandler*>(p) || dynamic_cast<IDragHandler*>(p) ||
+                dynamic_cast<IBeginDragHandler*>(p))
+                return p;
+        }
+    return nullptr;
+}
+
+template <typename T> T* Lock(const std::weak_ptr<Component>& w) {
+    auto s = w.lock();
+    if (!s || !s->IsAlive()) return nullptr;
+    return dynamic_cast<T*>(s.get());
+}
+
+std::weak_ptr<Component> Weak(Component* c) { return c ? c->weak() : std::weak_ptr<Component>(); }
+}  // namespace
+
+EventSystem& EventSystem::Of(Scene& scene) {
+    if (auto* e = scene.GetSystem<EventSystem>()) return *e;
+    EnsureEngineSystems(scene);
+    return *scene.GetSystem<EventSystem>();
+}
+
+void EventSystem::Drag(Vec2 from, Vec2 to, int steps, int id) {
+    PointerDown(from, id);
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) PointerMove(from + (to - from) * (float(i) / float(steps)), id);
+    PointerUp(to, id);
+}
+
+Vec2 EventSystem::GetTouch(int i) const {
+    int k = 0;
+    for (auto& [id, p] : touches_)
+        if (k++ == i) return p;
+    return mouse_;
+}
+
+bool EventSystem::GetPointerPosition(int id, Vec2& out) const {
+    if (id < 0) {
+        out = mouse_;
+        return true;
+    }
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return false;
+    out = it->second;
+    return true;
+}
+
+void EventSystem::SetSelected(Component* c) {
+    Component* cur = selected();
+    if (cur == c) return;
+    selected_.reset();
+    if (auto* r = dynamic_cast<ITextReceiver*>(cur)) r->OnDeselect();
+    selected_ = Weak(c);
+    if (auto* r = dynamic_cast<ITextReceiver*>(c)) r->OnSelect();
+    if (onTextInputChanged) onTextInputChanged(dynamic_cast<ITextReceiver*>(c) != nullptr);
+}
+
+Node* EventSystem::HitTest(Vec2 p) {
+    if (!scene_) return nullptr;
+    // Screen-space root canvases, in drawing order (sorting order, then scene order).
+    std::vector<Canvas*> canvases;
+    for (Canvas* c : scene_->FindObjectsOfType<Canvas>())
+        if (c->isActiveAndEnabled() && c->renderMode == Canvas::RenderMode::ScreenSpaceOverlay && Canvas::RootOf(c->node()) == c)
+            canvases.push_back(c);
+    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    for (auto ci = canvases.rbegin(); ci != canvases.rend(); ++ci) {
+        elements_.clear();
+        (*ci)->Collect(elements_);
+        for (auto ei = elements_.rbegin(); ei != elements_.rend(); ++ei) {
+            const UIElement& e = *ei;
+            if (!e.blocksRaycasts) continue;
+            auto* g = e.node->GetComponent<Graphic>();
+            if (!g || !g->enabled() || !g->raycastTarget) continue;
+            if (e.clipped && !e.clip.Contains(p)) continue;
+            Vec2 local = Vec2(glm::inverse(e.toScreen) * glm::vec3(p, 1.f));
+            if (!e.rect.Contains(local)) continue;
+            Component* h = AnyHandler(e.node);
+            if (auto* it = dynamic_cast<IInteractable*>(h); it && (!it->IsInteractable() || !e.interactable)) continue;
+            return e.node;
+        }
+    }
+    return nullptr;
+}
+
+Node* EventSystem::Raycast(Vec2 screen) { return HitTest(screen); }
+
+void EventSystem::Route(const InputEvent& e) {
+    switch (e.type) {
+        case InputEvent::Type::Key:
+            if (auto* r = Lock<ITextReceiver>(selected_)) {
+                r->OnKey(e.key);
+                if (e.key == Key::Back) SetSelected(nullptr);
+                return;
+            }
+            if (e.key == Key::Back) {
+                backPressed_ = true;
+                if (onBack_) onBack_();
+            }
+            return;
+        case InputEvent::Type::Text:
+            if (auto* r = Lock<ITextReceiver>(selected_)) r->OnTextInput(e.text);
+            return;
+        default: break;
+    }
+
+    const int id = e.pointerId;
+    if (id < 0) mouse_ = e.position;
+    else if (e.type != InputEvent::Type::PointerUp) touches_[id] = e.position;
+
+    if (e.type == InputEvent::Type::PointerDown) {
+        if (id < 0) mouseDown_ = true;
+        Press pr;
+        pr.hit = HitTest(e.position);
+        pr.data.pointerId = id;
+        pr.data.position = pr.data.pressPosition = e.position;
+        pr.data.pointerPress = pr.hit;
+        Component* click = FindHandler<IPointerClickHandler>(pr.hit);
+        if (Component* sel = selected(); sel && sel != click) SetSelected(nullptr);
+        Component* down = FindHandler<IPointerDownHandler>(pr.hit);
+        pr.down = Weak(down);
+        pr.click = Weak(click);
+        pr.drag = Weak(FindHandler<IDragHandler>(pr.hit));
+        pr.beginDrag = Weak(FindHandler<IBeginDragHandler>(pr.hit));
+        pr.endDrag = Weak(FindHandler<IEndDragHandler>(pr.hit));
+        auto& slot = presses_[id] = pr;
+        if (auto* h = Lock<IPointerDownHandler>(slot.down)) h->OnPointerDown(slot.data);
+        return;
+    }
+
+    auto it = presses_.find(id);
+    if (e.type == InputEvent::Type::PointerMove) {
+        if (it == presses_.end()) return;
+        Press& pr = it->second;
+        pr.data.delta = e.position - pr.data.position;
+        pr.data.position = e.position;
+        if (!pr.data.dragging && !pr.drag.expired() && glm::length(e.position - pr.data.pressPosition) >= dragThreshold) {
+            pr.data.dragging = true;
+            // A drag taken by another element (a scroll list) cancels the press of a button.
+            auto dragC = pr.drag.lock();
+            auto downC = pr.down.lock();
+            if (downC && dragC && downC->node() != dragC->node()) {
+                if (auto* h = dynamic_cast<IPointerUpHandler*>(downC.get())) h->OnPointerUp(pr.data);
+                pr.down.reset();
+                pr.eligibleForClick = false;
+            }
+            if (auto* h = Lock<IBeginDragHandler>(pr.beginDrag)) h->OnBeginDrag(pr.data);
+        }
+        if (pr.data.dragging)
+            if (auto* h = Lock<IDragHandler>(pr.drag)) h->OnDrag(pr.data);
+        return;
+    }
+
+    // Pointer up.
+    if (id < 0) mouseDown_ = false;
+    else touches_.erase(id);
+    if (it == presses_.end()) return;
+    Press pr = it->second;
+    presses_.erase(it);
+    pr.data.delta = e.position - pr.data.position;
+    pr.data.position = e.position;
+    if (auto* h = Lock<IPointerUpHandler>(pr.down)) h->OnPointerUp(pr.data);
+    if (pr.eligibleForClick && !pr.click.expired()) {
+        Component* now = FindHandler<IPointerClickHandler>(HitTest(e.position));
+        if (now && now == pr.click.lock().get())
+            if (auto* h = Lock<IPointerClickHandler>(pr.click)) h->OnPointerClick(pr.data);
+    }
+    if (pr.data.dragging)
+        if (auto* h = Lock<IEndDragHandler>(pr.endDrag)) h->OnEndDrag(pr.data);
+}
+
+void EventSystem::Input() {
+    backPressed_ = false;
+    auto events = std::move(queue_);
+    queue_.clear();
+    for (auto& e : events) Route(e);
+}
+
+void EventSystem::OnNodeDestroyed(Node* n) {
+    for (auto& [id, p] : presses_)
+        if (p.hit == n) p.hit = nullptr;
+}
+
+template Component* FindHandler<IPointerDownHandler>(Node*);
+template Component* FindHandler<IPointerUpHandler>(Node*);
+template Component* FindHandler<IPointerClickHandler>(Node*);
+template Component* FindHandler<IDragHandler>(Node*);
+
+}  // namespace engine::ui

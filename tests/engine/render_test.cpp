@@ -1,0 +1,151 @@
+// Offscreen rendering: the demo screenshot of the game binary, and pixels of small scenes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/node.h"
+#include "engine/platform/window.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/builder.h"
+#include "tests/support/harness.h"
+
+using namespace engine;
+
+namespace {
+
+struct Px { int r, g, b; };
+Px At(const Bitmap& img, int x, int y) {
+    const uint8_t* p = img.at(x, y);
+    return {p[0], p[1], p[2]};
+}
+int CountIf(const Bitmap& img, int x0, int y0, int x1, int y1, bool (*pred)(Px)) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += pred(At(img, x, y)) ? 1 : 0;
+    return n;
+}
+
+TEST(RenderScreenshot, DemoSceneShowsSkyGroundAndText) {
+    auto dir = std::filesystem::temp_directory_path() / "velmora-render-test";
+    std::filesystem::create_directories(dir);
+    auto png = dir / "shot.png";
+    std::filesystem::remove(png);
+    std::string cmd = std::string("SDL_VIDEODRIVER=offscreen ") + VELMORA_BINARY + " --data-dir " + (dir / "data").string() +
+                      " --screenshot " + png.string() + " --at 1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    Bitmap img = ReadPng(png.string());
+    ASSERT_EQ(img.width, 450);
+    ASSERT_EQ(img.height, 800);
+
+    Px top = At(img, 20, 5);
+    EXPECT_GT(top.b, top.r + 40) << "sky blue at the top";
+    EXPECT_GT(top.b, top.g);
+    Px bottom = At(img, 225, 790);
+    EXPECT_GT(bottom.g, bottom.r + 40) << "green ground at the bottom";
+    EXPECT_GT(bottom.g, bottom.b + 40);
+
+    // The title "Velmora" is white text over the sky, centred 170 units (106 px) from the top.
+    auto white = [](Px p) { return p.r > 235 && p.g > 235 && p.b > 235; };
+    EXPECT_GT(CountIf(img, 60, 70, 390, 140, white), 1500);
+    EXPECT_EQ(CountIf(img, 5, 70, 40, 140, white), 0);
+    // The line of dark text below it.
+    auto dark = [](Px p) { return p.r < 90 && p.g < 90 && p.b < 120; };
+    EXPECT_GT(CountIf(img, 60, 155, 390, 185, dark), 300);
+}
+
+class RenderScene : public ::testing::Test {
+protected:
+    std::unique_ptr<Window> window;  // declared first: the scene's GL objects go before the context
+    testing_support::TestScene ts;
+    Renderer* renderer = nullptr;
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        WindowConfig cfg;
+        cfg.width = 200;
+        cfg.height = 100;
+        cfg.hidden = true;
+        cfg.vsync = false;
+        std::string err;
+        window = Window::Create(cfg, err);
+        ASSERT_TRUE(window) << err;
+        renderer = ts->AddSystem<Renderer>(&ts.scene());
+        Node* cam = ts->CreateNode("Camera");
+        cam->SetPosition(Vec3(0.f, 0.f, -5.f));
+        auto* c = cam->AddComponent<Camera>();
+        c->clearFlags = Camera::Clear::SolidColor;
+        c->backgroundColor = Color(0.f, 0.f, 0.f);
+        RenderSettings::Of(ts.scene()).fog = false;
+    }
+};
+
+TEST_F(RenderScene, MeshesUiAndRadialFillLandWhereTheyShould) {
+    Node* box = ts->CreateNode("Box");
+    auto* mr = box->AddComponent<MeshRenderer>();
+    mr->mesh = meshes::Box(Vec3(1.f), Color(0.f, 0.f, 1.f));
+    mr->unlit = true;
+
+    ui::Canvas* canvas = ui::CreateCanvas(ts.scene(), "Canvas", Vec2(200.f, 100.f));
+    ui::Image* left = ui::CreateImage(canvas->node(), "Left", Vec2(0.f), Vec2(0.f), Color(1.f, 0.f, 0.f));
+    left->node()->GetComponent<ui::RectTransform>()->SetAnchors(Vec2(0.f), Vec2(0.25f, 1.f)).sizeDelta = Vec2(0.f);
+    // A radial fill of a quarter from the bottom, clockwise: the bottom-left quadrant of its square.
+    ui::Image* dial = ui::CreateImage(canvas->node(), "Dial", Vec2(60.f, 0.f), Vec2(60.f, 60.f), Color(0.f, 1.f, 0.f));
+    dial->type = ui::Image::Type::Filled;
+    dial->fillAmount = 0.25f;
+    ts.Step();
+
+    Bitmap img = renderer->Capture(200, 100);
+    ASSERT_EQ(img.width, 200);
+    auto is = [&](int x, int yFromBottom, Px want) {
+        Px p = At(img, x, 99 - yFromBottom);
+        return std::abs(p.r - want.r) < 30 && std::abs(p.g - want.g) < 30 && std::abs(p.b - want.b) < 30;
+    };
+    EXPECT_TRUE(is(100, 50, {0, 0, 255})) << "box in the middle";
+    EXPECT_TRUE(is(20, 50, {255, 0, 0})) << "UI over the left edge";
+    EXPECT_TRUE(is(80, 50, {0, 0, 0})) << "background between";
+    // Dial square spans x 130..190, y 20..80 (from the bottom).
+    EXPECT_TRUE(is(145, 35, {0, 255, 0})) << "bottom-left of the dial is filled";
+    EXPECT_TRUE(is(175, 35, {0, 0, 0})) << "bottom-right is not";
+    EXPECT_TRUE(is(145, 65, {0, 0, 0})) << "top-left is not";
+}
+
+TEST_F(RenderScene, WorldSpaceCanvasAndBeamLineDrawInTheScene) {
+    // A 1 x 1 unit health bar at the origin, facing the way the camera looks.
+    ui::Canvas* bar = ui::CreateCanvas(ts.scene(), "HealthBar");
+    bar->renderMode = ui::Canvas::RenderMode::WorldSpace;
+    bar->node()->GetComponent<ui::RectTransform>()->sizeDelta = Vec2(100.f, 100.f);
+    bar->node()->SetLocalScale(Vec3(0.01f));
+    ui::Image* fill = ui::CreateImage(bar->node(), "Fill", Vec2(0.f), Vec2(0.f), Color(0.f, 1.f, 0.f));
+    fill->node()->GetComponent<ui::RectTransform>()->Stretch();
+    // A beam across the lower part of the view.
+    Node* beam = ts->CreateNode("Beam");
+    auto* line = beam->AddComponent<LineRenderer>();
+    line->positions = {Vec3(-4.f, -1.2f, 0.f), Vec3(4.f, -1.2f, 0.f)};
+    line->startWidth = line->endWidth = 0.3f;
+    line->style = LineRenderer::Style::Solid;
+    line->additive = false;
+    line->startColor = line->endColor = Color(1.f, 0.f, 0.f);
+    ts.Step();
+
+    Bitmap img = renderer->Capture(200, 100);
+    Camera* cam = Camera::Main(ts.scene());
+    Vec3 centre = cam->WorldToScreenPoint(Vec3(0.f), Vec2(200.f, 100.f));
+    Px c = At(img, int(centre.x), 99 - int(centre.y));
+    EXPECT_GT(c.g, 200);
+    EXPECT_LT(c.r, 40);
+    Vec3 onBeam = cam->WorldToScreenPoint(Vec3(2.f, -1.2f, 0.f), Vec2(200.f, 100.f));
+    Px b = At(img, int(onBeam.x), 99 - int(onBeam.y));
+    EXPECT_GT(b.r, 200);
+    EXPECT_LT(b.g, 40);
+}
+
+TEST_F(RenderScene, ModelPictureIsOpaqueOnlyWhereTheModelIs) {
+    Node* model = ts->CreateNode("Model");
+    model->SetPosition(Vec3(50.f, 0.f, 0.f));
+    model->AddComponent<MeshRenderer>()->mesh = meshes::Sphere(1.f, 12, 8, Color(1.f, 0.5f, 0.f));
+    Bitmap pic = renderer->RenderModelPicture(model, 64, 64);
+    EXPECT_GT(pic.at(32, 32)[3], 200);
+    EXPECT_EQ(pic.at(1, 1)[3], 0);
+}
+
+}  // namespace
