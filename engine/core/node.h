@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/template.h"
 
 namespace engine {
 
@@ -93,6 +94,10 @@ public:
     // Animation or message events by name, to every enabled component that handles the name.
     void SendEvent(const std::string& eventName);
 
+    // The template this node's tree was built from (set on the root of an instance), if any.
+    const TemplatePtr& sourceTemplate() const { return sourceTemplate_; }
+    void SetSourceTemplate(TemplatePtr t) { sourceTemplate_ = std::move(t); }
+
     std::shared_ptr<Node> shared() { return shared_from_this(); }
     std::weak_ptr<Node> weak() { return weak_from_this(); }
 
@@ -118,6 +123,7 @@ private:
     Vec3 localPos_{0.f};
     Quat localRot_ = Identity();
     Vec3 localScale_{1.f};
+    TemplatePtr sourceTemplate_;
     mutable Mat4 world_{1.f};
     mutable bool worldDirty_ = true;
     uint64_t transformVersion_ = 0;

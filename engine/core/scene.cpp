@@ -21,6 +21,8 @@ Scene* g_currentScene = nullptr;  // the scene whose routines are being resumed 
 Scene::Scene(uint64_t seed) : random(seed), tweens_(std::make_unique<TweenManager>(&random)) {
     sceneRoot_ = std::make_shared<Node>(this, "SceneRoot");
     persistentRoot_ = std::make_shared<Node>(this, "DontDestroyOnLoad");
+    prefabRoot_ = std::make_shared<Node>(this, "Prefabs");
+    prefabRoot_->activeSelf_ = false;
     sceneRoot_->activeInHierarchy_ = true;
     persistentRoot_->activeInHierarchy_ = true;
 }
@@ -30,6 +32,7 @@ Scene::~Scene() {
     tweens_->KillAll(false);
     sceneRoot_->MarkDestroyed();
     persistentRoot_->MarkDestroyed();
+    prefabRoot_->MarkDestroyed();
     if (loading_ && loading_->root) loading_->root->MarkDestroyed();
     systems_.clear();
 }
@@ -50,6 +53,18 @@ Node* Scene::Instantiate(const Template& tpl, Node* parent) {
     }
     return tpl.build(*this, parent);
 }
+
+Node* Scene::Instantiate(const TemplatePtr& tpl, Node* parent) {
+    if (!tpl) {
+        log::Error("Instantiate of an empty template");
+        return nullptr;
+    }
+    Node* n = Instantiate(*tpl, parent);
+    if (n) n->SetSourceTemplate(tpl);
+    return n;
+}
+
+Node* Scene::CreatePrefab(const TemplatePtr& tpl) { return Instantiate(tpl, prefabRoot_.get()); }
 
 void Scene::Destroy(Node* node, float delay) {
     if (!node || !node->alive_) return;

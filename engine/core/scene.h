@@ -58,7 +58,13 @@ public:
     // Nodes. A node without a parent goes under the current scene's root.
     Node* CreateNode(std::string name, Node* parent = nullptr);
     Node* Instantiate(const Template& tpl, Node* parent = nullptr);
-    Node* Instantiate(const TemplatePtr& tpl, Node* parent = nullptr) { return Instantiate(*tpl, parent); }
+    // Also records the template on the new root (Node::sourceTemplate).
+    Node* Instantiate(const TemplatePtr& tpl, Node* parent = nullptr);
+    // A prototype: an instance of the template kept inactive for good (its components never
+    // wake), whose configured values the game reads, and which pools and Instantiate can copy
+    // through its sourceTemplate. Prototypes survive scene loads.
+    Node* CreatePrefab(const TemplatePtr& tpl);
+    Node* prefabRoot() const { return prefabRoot_.get(); }
     // Destroy at the end of this frame (or after `delay` seconds of game time).
     void Destroy(Node* node, float delay = 0.f);
     void Destroy(Component* component);
@@ -112,6 +118,7 @@ private:
 
     std::shared_ptr<Node> sceneRoot_;
     std::shared_ptr<Node> persistentRoot_;
+    std::shared_ptr<Node> prefabRoot_;
     std::vector<Component*> components_;  // update order = creation order; pruned when destroyed
     std::vector<std::weak_ptr<Component>> pendingStart_;
     struct RoutineEntry;

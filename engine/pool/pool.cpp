@@ -41,7 +41,7 @@ Node* ObjectPool::SpawnImpl(const TemplatePtr& tpl, const Vec3* pos, const Quat*
         // Build inactive so the instance wakes up where it is placed.
         Node* holder = scene()->CreateNode("__spawn", node());
         holder->SetActive(false);
-        inst = scene()->Instantiate(*tpl, holder);
+        inst = scene()->Instantiate(tpl, holder);
         if (!inst) {
             scene()->Destroy(holder);
             return nullptr;

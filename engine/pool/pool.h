@@ -8,6 +8,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/node.h"
 #include "engine/core/template.h"
 
 namespace engine {
@@ -17,6 +18,11 @@ public:
     // At the template's own placement.
     Node* Spawn(const TemplatePtr& tpl);
     Node* Spawn(const TemplatePtr& tpl, Vec3 position, Quat rotation);
+    // Spawns the template a prototype (or any instance) was built from.
+    Node* Spawn(const Node* prototype) { return prototype ? Spawn(prototype->sourceTemplate()) : nullptr; }
+    Node* Spawn(const Node* prototype, Vec3 position, Quat rotation) {
+        return prototype ? Spawn(prototype->sourceTemplate(), position, rotation) : nullptr;
+    }
     void Despawn(Node* instance);
     void Despawn(Node* instance, float delay);
     void DespawnAll();

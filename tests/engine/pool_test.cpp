@@ -71,3 +71,21 @@ TEST(Pool, DelayedDespawnAndMisuse) {
     EXPECT_TRUE(stranger->activeSelf());
     EXPECT_TRUE(cap.Contains("not spawned by this pool"));
 }
+
+TEST(Pool, PrototypeStaysAsleepAndSpawnsItsTemplate) {
+    TestScene ts;
+    auto* pool = ts->CreateNode("pool")->AddComponent<engine::ObjectPool>();
+    int builds = 0;
+    engine::Node* proto = ts->CreatePrefab(BallTemplate(&builds));
+    ASSERT_NE(proto, nullptr);
+    EXPECT_FALSE(proto->activeInHierarchy());
+    EXPECT_EQ(proto->GetComponent<Counter>()->awakes, 0);  // configured values only, never woken
+    engine::Node* inst = pool->Spawn(proto);
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(inst->GetComponent<Counter>()->awakes, 1);
+    ts->RegisterScene(1, engine::SceneDef{"Next", {}});
+    ts->LoadScene(1);
+    ts.Step();
+    EXPECT_TRUE(proto->IsAlive());  // prototypes outlive scene loads
+    EXPECT_EQ(ts->Instantiate(proto->sourceTemplate())->sourceTemplate(), proto->sourceTemplate());
+}
