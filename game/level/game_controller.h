@@ -1,0 +1,132 @@
+#pragma once
+// The central controller: owns the references to the level content, the lists of live monsters
+// and the state flags the rest of the game consults. One instance, reached through `ins`.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/node.h"
+#include "engine/render/components.h"
+#include "engine/ui/sprite.h"
+#include "game/data/game_data.h"
+#include "game/data/text_table.h"
+#include "game/foundation/kerno.h"
+#include "game/foundation/map_controller.h"
+
+namespace engine {
+class NavGraph;
+class PreferenceStore;
+}  // namespace engine
+
+class PlayerController;
+class PlayerMonster;
+class EnemyMonster;
+class MonsterInfo;
+class BossController;
+class HandEvents;
+class UIHealthBar;
+class BtnChoseMonster;
+
+class GameController : public Kerno::KernoBehaviour {
+public:
+    static inline GameController* ins = nullptr;
+
+    // Configured content.
+    const game::TextTable* txtLevelScript = nullptr;
+    const game::TextTable* txtMonsterInfo = nullptr;  // configured, not read
+    const game::TextTable* txtArenaTop100 = nullptr;
+    engine::Node* mainCam = nullptr;
+    PlayerController* player = nullptr;
+    engine::NavGraph* pathGraph = nullptr;
+    std::vector<engine::Node*> listBallSpawned;
+    std::vector<PlayerMonster*> listPlayerMonster;
+    std::vector<EnemyMonster*> listEnemyMonster;
+    std::vector<MonsterInfo*> allMonster;            // catalogue prototypes, in catalogue order
+    std::vector<engine::Node*> monsterBall;          // the four ball prototypes
+    MapController* evolveMaps = nullptr;
+    MapController* exchangeMaps = nullptr;
+    std::vector<MapController*> allNormalMaps;
+    std::vector<MapController*> allBossMaps;
+    std::vector<MapController*> allArenaMaps;
+    engine::Light* mainLight = nullptr;
+    engine::Light* fillLight = nullptr;
+    std::vector<engine::SkyPtr> skyDay;
+    std::vector<engine::SkyPtr> skyNight;
+    engine::Node* sea = nullptr;
+    BossController* exchangeBoss = nullptr;
+    BossController* currentBoss = nullptr;
+    std::vector<BossController*> allBoss;            // [0] boss levels, [1] super-boss levels
+    std::vector<HandEvents*> allGloves;              // glove prototypes
+    std::vector<engine::ui::SpritePtr> allGlovesAvatar;
+    std::vector<engine::ui::SpritePtr> allGlovesBg;
+    std::vector<engine::Node*> rootMonstersFBX;      // configured, not used
+    std::vector<UIHealthBar*> healthBars;            // configured, not used
+
+    // State.
+    bool isPlaying = false;
+    bool isLosing = false;
+    bool isEvolving = false;
+    bool isMoving = false;
+    bool isCatching = false;
+    bool isInSpecialWorld = false;
+    bool isExchangeMap = false;
+    bool isSpin = false;
+    bool isChoosingBuff = false;
+    bool winChecked = false;
+    bool isInArena = false;
+    MapController* preMap = nullptr;
+    std::vector<engine::ui::SpritePtr> allAvatar;
+    MapController* currentMap = nullptr;
+    int chosenMonster = -1;
+    BtnChoseMonster* currentBtnChoseMonster = nullptr;
+    engine::ui::SpritePtr whiteHealthBar;
+    std::vector<engine::Node*> tempFX;               // configured, not used
+    float timeStartLevel = 0.f;
+    std::string gameMode = "Normal";
+    std::string levelType;
+    int levelNumber = 0;
+    bool appOpenAdsShowed = false;
+
+    // Store and clock the data operations use; set by the scene builder before creation.
+    engine::PreferenceStore* prefs = nullptr;
+    game::GameData::Clock clock;
+
+    // Data operations (first-run defaults, save files, arena table).
+    game::GameData& data();
+    void InitializationSave() { data().InitializationSave(); }
+    void InitializationArena() { data().InitializationArena(); }
+    void ChooseRewardGloves() { data().ChooseRewardGloves(); }
+    void SaveMonsterCollection(int IDMonster) { data().SaveMonsterCollection(IDMonster); }
+    std::vector<int> LoadMonsterCollection() { return data().LoadMonsterCollection(); }
+    void SaveGloves(int IDGloves, float status) { data().SaveGloves(IDGloves, status); }
+    std::vector<float> LoadGloves() { return data().LoadGloves(); }
+    void SaveCollectionReward(int IDCReward, bool status) { data().SaveCollectionReward(IDCReward, status); }
+    std::vector<bool> LoadCollectionReward() { return data().LoadCollectionReward(); }
+    std::vector<game::ArenaData100> LoadAllDataRank() { return data().LoadAllDataRank(); }
+    game::ArenaData100 LoadDataRank(int rank) { return data().LoadDataRank(rank); }
+    void SaveDataRankArena(int rank, int avatar, const std::string& name, int m1, int m2, int m3, int m4, int m5,
+                           int point) {
+        data().SaveDataRankArena(rank, avatar, name, m1, m2, m3, m4, m5, point);
+    }
+
+    // Level script readers.
+    int ReadInt(int r, int c) const;
+    float ReadFloat(int r, int c) const;
+    std::string ReadString(int r, int c) const;
+    int Random(const std::vector<int>& allRate);
+    bool RandomByPercent(int percent);
+
+    // Small services.
+    void ChangeTime(bool isDay);
+    void Vibrate();
+    engine::ui::SpritePtr FindAvatar(const std::string& name) const;
+    void UpdateAStar();
+
+    ~GameController() override;
+
+protected:
+    void OnAwake() override;
+
+private:
+    std::unique_ptr<game::GameData> data_;
+};
