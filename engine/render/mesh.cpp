@@ -64,9 +64,23 @@ void Tri(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 outward, Vec4 col) {
     m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
 }
 
+// A flat quad shares its four corners between its two triangles (less vertex work).
 void Quad(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 outward, Vec4 col) {
-    Tri(m, a, b, c, outward, col);
-    Tri(m, a, c, d, outward, col);
+    Vec3 n1 = glm::cross(b - a, c - a), n2 = glm::cross(c - a, d - a);
+    float l1 = glm::length(n1), l2 = glm::length(n2);
+    if (l1 < 1e-9f || l2 < 1e-9f || glm::dot(n1 / l1, n2 / l2) < 0.9999f) {
+        Tri(m, a, b, c, outward, col);
+        Tri(m, a, c, d, outward, col);
+        return;
+    }
+    Vec3 n = n1 / l1;
+    if (glm::dot(n, outward) < 0.f) {
+        std::swap(b, d);
+        n = -n;
+    }
+    uint32_t base = uint32_t(m.vertices.size());
+    for (Vec3 p : {a, b, c, d}) m.vertices.push_back({p, n, col});
+    m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
 MeshPtr Done(MeshPtr m) {

@@ -66,13 +66,17 @@ void main() { fragColor = vColor; })";
 
 const char* kSkyVS = R"(#version 330 core
 layout(location=0) in vec2 aPos;
-out vec2 vNdc;
-void main() { vNdc = aPos; gl_Position = vec4(aPos, 1.0, 1.0); })";
-
-const char* kSkyFS = R"(#version 330 core
-in vec2 vNdc;
 uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
+out vec3 vDir;
+void main() {
+    vec4 p = uInvViewProj * vec4(aPos, 1.0, 1.0);
+    vDir = p.xyz / p.w - uCamPos;  // linear across the screen on the far plane
+    gl_Position = vec4(aPos, 1.0, 1.0);
+})";
+
+const char* kSkyFS = R"(#version 330 core
+in vec3 vDir;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uBottom;
@@ -84,8 +88,7 @@ uniform float uStars;
 out vec4 fragColor;
 float Hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
 void main() {
-    vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(p.xyz / p.w - uCamPos);
+    vec3 dir = normalize(vDir);
     float y = dir.y;
     vec3 c = y >= 0.0 ? mix(uHorizon, uTop, pow(clamp(y, 0.0, 1.0), 1.0 / max(uSharp, 0.01)))
                       : mix(uHorizon, uBottom, pow(clamp(-y, 0.0, 1.0), 1.0 / max(uSharp, 0.01)));
@@ -102,14 +105,16 @@ void main() {
     fragColor = vec4(c, 1.0);
 })";
 
-const char* kSeaVS = R"(#version 330 core
+// The sea is shaded per vertex: cheap on a software rasteriser and in keeping with the low-poly look.
+const char* kSeaVS = R"(
 layout(location=0) in vec2 aPos;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform float uTime;
 uniform vec3 uWave;  // height, length, speed
-out vec3 vWorld;
-out vec3 vNormal;
+uniform vec4 uShallow;
+uniform vec4 uDeep;
+out vec4 vColor;
 float H(vec2 p) {
     float k = 6.28318 / max(uWave.y, 0.01);
     float t = uTime * uWave.z;
@@ -121,26 +126,15 @@ void main() {
     float h = H(w.xz);
     float hx = H(w.xz + vec2(e, 0.0)), hz = H(w.xz + vec2(0.0, e));
     w.y += h;
-    vWorld = w.xyz;
-    vNormal = normalize(vec3(h - hx, e, h - hz));
-    gl_Position = uViewProj * w;
-})";
-
-const char* kSeaFS = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-uniform vec4 uShallow;
-uniform vec4 uDeep;
-out vec4 fragColor;
-void main() {
-    vec3 n = normalize(vNormal);
-    vec3 v = normalize(uCamPos - vWorld);
+    vec3 n = normalize(vec3(h - hx, e, h - hz));
+    vec3 v = normalize(uCamPos - w.xyz);
     float fres = pow(1.0 - max(dot(n, v), 0.0), 3.0);
     vec4 base = mix(uDeep, uShallow, clamp(0.35 + 0.65 * (1.0 - fres), 0.0, 1.0));
     vec3 c = Light(base.rgb, n);
     vec3 r = reflect(uKeyDir, n);
     c += uKeyColor * pow(max(dot(r, v), 0.0), 60.0) * 0.6;
-    fragColor = vec4(Fog(c, vWorld), mix(base.a, 1.0, fres * 0.5));
+    vColor = vec4(Fog(c, w.xyz), mix(base.a, 1.0, fres * 0.5));
+    gl_Position = uViewProj * w;
 })";
 
 const char* kFxVS = R"(#version 330 core
@@ -279,7 +273,7 @@ struct Renderer::Impl {
         std::string head = "#version 330 core\n";
         mesh.id = Program(head + kLightingGLSL + kMeshVS, kMeshFS);
         sky.id = Program(kSkyVS, kSkyFS);
-        sea.id = Program(kSeaVS, head + kLightingGLSL + kSeaFS);
+        sea.id = Program(head + kLightingGLSL + kSeaVS, kMeshFS);
         fx.id = Program(kFxVS, kFxFS);
         ui.id = Program(kUiVS, kUiFS);
 

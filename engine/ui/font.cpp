@@ -54,17 +54,27 @@ std::string EncodeUtf8(std::u32string_view s) {
 }
 
 namespace {
+// The FreeType library, closed at exit after the faces made from it.
+struct FreeTypeLibrary {
+    FT_Library lib = nullptr;
+    FreeTypeLibrary() {
+        if (FT_Init_FreeType(&lib) != 0) {
+            lib = nullptr;
+            log::Error("FreeType did not start; text uses the built-in fallback");
+        }
+    }
+    ~FreeTypeLibrary() {
+        if (lib) FT_Done_FreeType(lib);
+    }
+};
 FT_Library Library() {
-    static FT_Library lib = [] {
-        FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0) log::Error("FreeType did not start; text uses the built-in fallback");
-        return l;
-    }();
-    return lib;
+    static FreeTypeLibrary l;
+    return l.lib;
 }
 }  // namespace
 
 Font& Font::Get(bool bold) {
+    Library();  // made first, so it outlives the faces below
     static std::unique_ptr<Font> regular, boldFace;
     auto& slot = bold ? boldFace : regular;
     if (!slot) slot = std::make_unique<Font>((ContentDir() / "fonts" / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf")).string());
