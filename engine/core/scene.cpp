@@ -111,11 +111,11 @@ void Scene::OnNodeActivated(Node* n, bool active) {
     if (!active) {
         for (auto& c : n->components_) StopRoutines(c.get());
     }
-    for (auto& [t, s] : systems_) s->OnNodeActiveChanged(n, active);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si].second->OnNodeActiveChanged(n, active);
 }
 
 void Scene::NotifyDestroyed(Node* n) {
-    for (auto& [t, s] : systems_) s->OnNodeDestroyed(n);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si].second->OnNodeDestroyed(n);
 }
 
 // ---- routines ---------------------------------------------------------------------------
@@ -219,17 +219,17 @@ void Scene::Step(float dt) {
     fixedAccumulator_ += time.deltaTime;
     int steps = 0;
     while (fixedAccumulator_ + 1e-6 >= time.fixedDeltaTime && steps < 8) {
-        for (auto& [t, s] : systems_) s->FixedStep(time.fixedDeltaTime);
+        for (size_t si = 0; si < systems_.size(); ++si) systems_[si].second->FixedStep(time.fixedDeltaTime);
         fixedAccumulator_ -= time.fixedDeltaTime;
         time.fixedTime += time.fixedDeltaTime;
         ++steps;
     }
     if (steps == 8) fixedAccumulator_ = 0;
 
-    for (auto& [t, s] : systems_) s->Input();
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si].second->Input();
     AdvanceLoad();
     RunStarts();
-    for (auto& [t, s] : systems_) s->PreUpdate(time.deltaTime);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si].second->PreUpdate(time.deltaTime);
 
     // Components are freed only at the end of a frame, so the list holds no dangling pointer here.
     size_t n = components_.size();
@@ -244,9 +244,9 @@ void Scene::Step(float dt) {
         Component* c = components_[i];
         if (c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
     }
-    for (auto& [t, s] : systems_) s->PostUpdate(time.deltaTime);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si].second->PostUpdate(time.deltaTime);
     ProcessDestroys();
-    for (auto& [t, s] : systems_) s->Render();
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si].second->Render();
 }
 
 void Scene::ProcessDestroys() {
