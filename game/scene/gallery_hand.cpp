@@ -1,6 +1,7 @@
 #include "game/scene/gallery_hand.h"
 
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 
 #include "engine/core/log.h"
@@ -57,7 +58,6 @@ int GalleryHand(engine::Scene& scene, engine::Renderer& renderer, const std::fil
     }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    RegisterGloveSprites(set, scene, &renderer);
 
     // A small stage: first-person camera at eye height, sun, grass below.
     auto& rs = engine::RenderSettings::Of(scene);
@@ -84,7 +84,6 @@ int GalleryHand(engine::Scene& scene, engine::Renderer& renderer, const std::fil
         hand->SetLocalPosition(set.handPosPosition);
         hand->SetLocalEulerAngles(set.handPosEuler);
         auto* he = hand->GetComponent<HandEvents>();
-        Bitmap icon = renderer.RenderModelPicture(hand->Find("Arm"), 256, 256, Vec3(-0.75f, -0.45f, 0.5f));
         scene.Instantiate(boxes[i % 3], he->attackPos);
         he->handAnimator->Play(set.clipHoldMons, 0.25f);
         scene.Step(1.f / 60.f);
@@ -93,24 +92,56 @@ int GalleryHand(engine::Scene& scene, engine::Renderer& renderer, const std::fil
         Blit(sheet, shot, x, y, cellW, shotH);
         Bitmap bg = engine::ui::paint::RoundedRect(256, 256, 36.f, engine::ui::paint::Gradient(set.looks[size_t(i)].iconBg, set.looks[size_t(i)].iconBg2, Color(1, 1, 1, 0.9f), 6.f));
         Blit(sheet, bg, x + (cellW - 140) / 2, y + shotH + 5, 140, 140);
-        Blit(sheet, icon, x + (cellW - 140) / 2, y + shotH + 5, 140, 140);
+        Blit(sheet, RenderGloveIcon(set.looks[size_t(i)], scene, renderer), x + (cellW - 140) / 2, y + shotH + 5, 140, 140);
         scene.Destroy(hand);
         scene.Step(1.f / 60.f);
     }
     bool ok = engine::WritePng((dir / "gloves.png").string(), sheet);
 
-    // The three boxes side by side, with a stand-in monster in the two full ones.
-    Bitmap row = Sheet(3 * 300, 300, Color(0.16f, 0.17f, 0.22f));
-    for (int k = 0; k < 3; ++k) {
-        Node* b = scene.Instantiate(boxes[k]);
-        if (k > 0) {
-            Node* m = scene.CreateNode("Stand-in", b);
-            m->SetLocalPosition(Vec3(0.f, 0.075f, 0.f));
-            m->AddComponent<engine::MeshRenderer>()->mesh =
-                engine::meshes::Sphere(0.035f, 8, 6, k == 1 ? Color::FromHex(0x7ed957) : Color::FromHex(0xe8452c));
+    // The starter hand through its clips: a pose per state at telling moments.
+    const std::pair<const char*, float> poses[] = {
+        {"Idle1", 0.5f},  {"getMons", 0.5f},  {"HoldMons", 0.5f},  {"ThrowMons", 0.35f}, {"ThrowMons", 0.5f},
+        {"Catch2", 1.f},  {"CatchSuccess", 0.4f}, {"AutoThrow", 0.4f}, {"Win", 0.5f},     {"Lose", 1.f}};
+    const int poseCount = int(std::size(poses));
+    Bitmap strip = Sheet(poseCount * 180, 320, Color(0.16f, 0.17f, 0.22f));
+    {
+        Node* hand = scene.Instantiate(set.allGloves[0], cam);
+        hand->SetLocalPosition(set.handPosPosition);
+        hand->SetLocalEulerAngles(set.handPosEuler);
+        auto* he = hand->GetComponent<HandEvents>();
+        scene.Instantiate(set.emptyBox, he->attackPos);
+        for (int k = 0; k < poseCount; ++k) {
+            he->handAnimator->Play(poses[k].first, poses[k].second);
+            he->handAnimator->Advance(0.f);
+            Blit(strip, renderer.Capture(180, 320), 180 * k, 0, 180, 320);
         }
-        Blit(row, renderer.RenderModelPicture(b, 280, 280, Vec3(-0.4f, -0.45f, 0.8f)), 300 * k + 10, 10, 280, 280);
-        scene.Destroy(b);
+        scene.Destroy(hand);
+        scene.Step(1.f / 60.f);
+    }
+    ok = engine::WritePng((dir / "hand_clips.png").string(), strip) && ok;
+
+    // The three boxes side by side as the game draws them (glass translucent), with a
+    // stand-in monster in the two full ones.
+    cam->SetPosition(Vec3(0.f, 1.6f, 0.f));
+    cam->SetRotation(engine::Quat(1.f, 0.f, 0.f, 0.f));
+    Bitmap row;
+    {
+        std::vector<Node*> shown;
+        for (int k = 0; k < 3; ++k) {
+            Node* b = scene.Instantiate(boxes[k]);
+            b->SetPosition(Vec3(-0.26f + 0.26f * float(k), 1.53f, 0.5f));
+            b->SetEulerAngles(Vec3(-20.f, 25.f, 0.f));
+            if (k > 0) {
+                Node* m = scene.CreateNode("Stand-in", b);
+                m->SetLocalPosition(Vec3(0.f, 0.085f, 0.f));
+                m->AddComponent<engine::MeshRenderer>()->mesh =
+                    engine::meshes::Sphere(0.035f, 8, 6, k == 1 ? Color::FromHex(0x7ed957) : Color::FromHex(0xe8452c));
+            }
+            shown.push_back(b);
+        }
+        scene.Step(1.f / 60.f);
+        row = renderer.Capture(900, 300);
+        for (Node* b : shown) scene.Destroy(b);
         scene.Step(1.f / 60.f);
     }
     ok = engine::WritePng((dir / "boxes.png").string(), row) && ok;

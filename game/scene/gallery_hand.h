@@ -7,5 +7,5 @@
 #include "engine/render/renderer.h"
 
 // Reads content/gloves.json from the content folder; writes gloves.png and boxes.png into
-// `dir`. Returns 0 on success, 1 when content or a file could not be written.
+// `dir` (and hand_clips.png, the starter hand in its clips). Returns 0 on success, 1 when content or a file could not be written.
 int GalleryHand(engine::Scene& scene, engine::Renderer& renderer, const std::filesystem::path& dir);

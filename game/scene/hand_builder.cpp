@@ -170,10 +170,15 @@ BoxLook ReadBox(const nlohmann::json& j, const Where& at) {
 
 }  // namespace
 
-MeshPtr BuildHandMesh(const GloveLook& g) {
+const Vec3 kIconView{-0.45f, -0.75f, 0.5f};
+
+MeshPtr BuildHandMesh(const GloveLook& g, bool iconCut) {
     Parts p;
     // Forearm sleeve and the glove's cuff.
-    Add(p, meshes::Capsule(0.072f, 0.52f, 10, 3, g.sleeve), Vec3(0.f, -0.02f, -0.30f), Vec3(90.f, 0.f, 0.f));
+    if (iconCut)
+        Add(p, meshes::Capsule(0.072f, 0.2f, 10, 3, g.sleeve), Vec3(0.f, -0.02f, -0.14f), Vec3(90.f, 0.f, 0.f));
+    else
+        Add(p, meshes::Capsule(0.072f, 0.52f, 10, 3, g.sleeve), Vec3(0.f, -0.02f, -0.30f), Vec3(90.f, 0.f, 0.f));
     Add(p, meshes::Cylinder(0.092f, 0.1f, 10, g.cuff), Vec3(0.f, -0.02f, -0.085f), Vec3(90.f, 0.f, 0.f));
     Add(p, meshes::Torus(0.09f, 0.014f, 12, 6, Shade(g.cuff, 1.25f)), Vec3(0.f, -0.02f, -0.035f), Vec3(90.f, 0.f, 0.f));
     // Palm, facing up, with a padded heel.
@@ -191,6 +196,8 @@ MeshPtr BuildHandMesh(const GloveLook& g) {
     Add(p, meshes::Box(Vec3(0.038f, 0.07f, 0.038f), g.glove), Vec3(0.13f, 0.05f, 0.085f), Vec3(-10.f, 0.f, -12.f));
     Add(p, meshes::Box(Vec3(0.04f, 0.018f, 0.04f), g.fingertips), Vec3(0.136f, 0.087f, 0.09f), Vec3(-10.f, 0.f, -12.f));
     for (auto& d : g.decor) AddDecor(p, g, d);
+    // The cut sleeve ends at z = -0.24; decorations further back would float.
+    if (iconCut) std::erase_if(p, [](const auto& part) { return part.second[3][2] < -0.235f; });
     return meshes::Merge(p);
 }
 
@@ -295,6 +302,14 @@ GloveSet LoadGloves(const std::filesystem::path& file) {
     return set;
 }
 
+engine::Bitmap RenderGloveIcon(const GloveLook& look, engine::Scene& scene, engine::Renderer& renderer, int size) {
+    Node* n = scene.CreateNode("GloveIcon");
+    n->AddComponent<engine::MeshRenderer>()->mesh = BuildHandMesh(look, true);
+    engine::Bitmap icon = renderer.RenderModelPicture(n, size, size, kIconView);
+    scene.Destroy(n);
+    return icon;
+}
+
 void RegisterGloveSprites(GloveSet& set, engine::Scene& scene, engine::Renderer* renderer) {
     namespace paint = engine::ui::paint;
     set.allGlovesAvatar.clear();
@@ -303,11 +318,7 @@ void RegisterGloveSprites(GloveSet& set, engine::Scene& scene, engine::Renderer*
         const GloveLook& g = set.looks[i];
         engine::Bitmap icon;
         if (renderer) {
-            Node* n = scene.CreateNode("GloveIcon");
-            n->AddComponent<engine::MeshRenderer>()->mesh = BuildHandMesh(g);
-            n->SetEulerAngles(Vec3(-20.f, 0.f, 0.f));
-            icon = renderer->RenderModelPicture(n, 256, 256, Vec3(-0.75f, -0.45f, 0.5f));
-            scene.Destroy(n);
+            icon = RenderGloveIcon(g, scene, *renderer);
         } else {
             // A mitten outline in the glove's colours.
             icon = paint::Polygon(256, {{-0.45f, -0.9f}, {0.45f, -0.9f}, {0.5f, 0.3f}, {0.85f, 0.15f}, {0.9f, 0.35f}, {0.5f, 0.75f},

@@ -10,6 +10,7 @@
 #include "engine/core/math.h"
 #include "engine/core/scene.h"
 #include "engine/core/template.h"
+#include "engine/render/image.h"
 #include "engine/ui/sprite.h"
 #include "game/player/hand_events.h"
 
@@ -46,8 +47,12 @@ struct GloveSet {
 // content::ContentError naming the file and the field.
 GloveSet LoadGloves(const std::filesystem::path& file);
 
-// The hand model of one look, without state machine or boxes (pictures and galleries).
-engine::MeshPtr BuildHandMesh(const GloveLook& look);
+// The hand model of one look, without state machine or boxes. `iconCut` keeps only the glove
+// and a stub of the sleeve, for pictures.
+engine::MeshPtr BuildHandMesh(const GloveLook& look, bool iconCut = false);
+
+// The glove's picture drawn from its model on a transparent background (needs GL).
+engine::Bitmap RenderGloveIcon(const GloveLook& look, engine::Scene& scene, engine::Renderer& renderer, int size = 256);
 
 // Draws the glove pictures and registers them as "Glove<i>" and "GloveBg<i>". With a renderer
 // the icon is a picture of the hand model; without one (headless) it is painted.
