@@ -1,0 +1,95 @@
+// Every sound the game plays by name exists, sounds, and lasts as its moment needs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "game/scene/content_error.h"
+#include "game/scene/sound_builder.h"
+#include "tests/support/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path SoundsFile() { return fs::path(VELMORA_CONTENT_DIR) / "sounds.json"; }
+
+const SoundBank& Bank() {
+    static SoundBank bank = LoadSounds(SoundsFile(), 22050);
+    return bank;
+}
+
+int Peak(const engine::audio::AudioClip& c) {
+    int peak = 0;
+    for (int16_t s : c.samples) peak = std::max(peak, std::abs(int(s)));
+    return peak;
+}
+
+}  // namespace
+
+TEST(Sounds, EveryNamePlayedByTheGameHasAnAudibleClip) {
+    const char* kNames[] = {"Click", "Win", "Lose", "Bell", "Buff", "Throw", "ThrowFail", "Pop", "CatchingSFX1", "Caught",
+                            "Dead0", "Dead1", "Dead2", "Dead3", "Dead4", "Attack", "MeleeAttack", "ChooseMonster",
+                            "FreeMonster", "LazerFire", "Evolve", "EvolveSuccess", "Jump", "Boss1Out", "Boss2Out",
+                            "Boss1In0", "Boss1In1", "Boss2In0", "Boss2In1", "TradeConfirmed", "Buy"};
+    for (const char* name : kNames) {
+        auto clip = Bank().FindEffect(name);
+        ASSERT_TRUE(clip) << name;
+        EXPECT_EQ(clip->name, name);
+        EXPECT_GT(clip->length(), 0.f) << name;
+        EXPECT_LT(clip->length(), 5.f) << name << " is an effect, not a track";
+        EXPECT_GT(Peak(*clip), 3000) << name << " is audible";
+    }
+    EXPECT_FALSE(Bank().FindEffect("BG1")) << "music is not an effect";
+}
+
+TEST(Sounds, HeldSoundsOutlastTheirMomentAndClicksStayShort) {
+    // The beam's hum plays once and is stopped when the beam goes off, so it must outlast a catch
+    // (1.25 s of dwell); the evolve sound spans the evolution; a click never drags.
+    EXPECT_GE(Bank().FindEffect("LazerFire")->length(), 2.f);
+    EXPECT_GE(Bank().FindEffect("Evolve")->length(), 2.5f);
+    EXPECT_LE(Bank().FindEffect("Click")->length(), 0.15f);
+    EXPECT_LE(Bank().FindEffect("Pop")->length(), 0.3f);
+}
+
+TEST(Sounds, MusicLoopExistsAndIsLong) {
+    auto bg = Bank().FindMusic("BG1");
+    ASSERT_TRUE(bg);
+    EXPECT_EQ(bg->name, "BG1");
+    EXPECT_GT(bg->length(), 10.f);
+    EXPECT_GT(Peak(*bg), 3000);
+}
+
+TEST(Sounds, BadRecipesNameTheFileAndField) {
+    nlohmann::json good = content::LoadJson(SoundsFile());
+    struct Case {
+        const char* field;
+        std::function<void(nlohmann::json&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"effects[1].name", [](nlohmann::json& j) { j["effects"][1]["name"] = j["effects"][0]["name"]; }},
+        {"effects[2].wave", [](nlohmann::json& j) { j["effects"][2]["wave"] = "sawtooth"; }},
+        {"effects[3].duration", [](nlohmann::json& j) { j["effects"][3].erase("duration"); }},
+        {"effects[0].frequency", [](nlohmann::json& j) { j["effects"][0]["frequency"] = "high"; }},
+        {"music[0].bpm", [](nlohmann::json& j) { j["music"][0].erase("bpm"); }},
+        {"music", [](nlohmann::json& j) { j.erase("music"); }},
+    };
+    fs::path dir = fs::temp_directory_path() / ("velmora_sounds_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const auto& c : cases) {
+        nlohmann::json j = good;
+        c.spoil(j);
+        fs::path file = dir / "sounds.json";
+        std::ofstream(file) << j.dump();
+        try {
+            LoadSounds(file, 8000);
+            ADD_FAILURE() << c.field << ": loaded";
+        } catch (const content::ContentError& e) {
+            EXPECT_EQ(e.file, "sounds.json") << c.field;
+            EXPECT_EQ(e.field, c.field) << e.what();
+        }
+    }
+    fs::remove_all(dir);
+}
