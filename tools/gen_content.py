@@ -85,6 +85,45 @@ PALETTES = {
 }
 BODIES = ["round", "tall", "long", "winged", "spiky"]
 
+# Body plans and parts of a line (a base form and its evolutions share them). Drawn from their
+# own generator so the stats and every other table stay as they were.
+PLANS = ["biped", "quadruped", "blob", "bird", "serpent", "fish"]
+EARS = ["none", "pointed", "round", "long"]
+PATTERNS = ["plain", "belly", "stripes", "spots"]
+EXTRAS = ["none", "wings", "fins", "spikes"]
+
+
+def line_parts():
+    """One distinct (plan, ears, extra, pattern) per base form, biased by world: birds and wings
+    lean to grass and fire, fish and fins to water."""
+    r = random.Random(SEED * 7 + 3)
+    combos = [(p, e, x, t) for p in PLANS for e in EARS for x in EXTRAS for t in PATTERNS]
+    r.shuffle(combos)
+    parts = {}
+    for base in range(1, 101):
+        world = (base - 1) % 3
+        plan = PLANS[(base * 5 + base // 6) % len(PLANS)]
+        if plan == "fish" and world != WATER and base % 2:
+            plan = "serpent"
+        pick = None
+        for c in combos:
+            if c[0] != plan:
+                continue
+            if c[2] == "fins" and world != WATER and plan != "fish":
+                continue
+            pick = c
+            break
+        combos.remove(pick)
+        _, ears, extra, pattern = pick
+        if plan == "bird":
+            extra = "wings" if extra in ("none", "fins") else extra
+        parts[base] = {"plan": plan, "ears": ears, "extra": extra, "pattern": pattern,
+                       "head": round(r.uniform(0.8, 1.2), 2), "legs": round(r.uniform(0.7, 1.3), 2)}
+    return parts
+
+
+LINE_PARTS = line_parts()
+
 
 def catalogue(rng):
     # Worlds of the base forms: each world gets a third, and some species get a second world.
@@ -138,6 +177,7 @@ def catalogue(rng):
             "horns": (base + stage) % 4 if stage else base % 2,
             "tail": (base % 2 == 0) or stage == 2,
         }
+        look.update(LINE_PARTS[base])
         species.append({
             "ID": sid, "IDMonsterEvolve": evolve, "monsterName": name, "world": w,
             "moveSpeed": speed, "scaleIndex": scale, "scanPlayerZone": scan, "attackZone": zone,
