@@ -210,7 +210,10 @@ public:
         if (extra == "wings" || plan == "bird") Wings(a);
         if (extra == "fins") Fins(a);
         if (extra == "spikes") Spikes(a, 3 + 2 * stage_);
-        if (stage_ >= 1) Grandeur(a);
+        if (stage_ >= 1) {
+            Grandeur(a);
+            if (extra != "spikes" && extra != "fins") Spikes(a, 1 + 2 * stage_);
+        }
         // Evolved forms are larger as models too, on top of their larger scaleIndex.
         const float grow = stage_ == 2 ? 1.3f : stage_ == 1 ? 1.15f : 1.f;
         MeshPtr merged = meshes::Merge(parts_);

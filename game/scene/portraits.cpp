@@ -34,9 +34,16 @@ Bitmap MonsterPicture(Scene& scene, Renderer& renderer, MonsterLibrary& library,
     Node* model = BuildMonsterModel(scene, library, ID);
     if (!model) return Bitmap(w, h);
     model->SetPosition(Vec3(0.f, -1000.f, 0.f));  // away from anything else in the scene
-    Bitmap pic = renderer.RenderModelPicture(model, w, h, viewDir);
+    // The renderer frames the bounding sphere, which leaves a margin; keep the middle.
+    constexpr float kKeep = 0.74f;
+    int bw = int(float(w) / kKeep + 0.5f), bh = int(float(h) / kKeep + 0.5f);
+    Bitmap big = renderer.RenderModelPicture(model, bw, bh, viewDir);
     model->SetActive(false);
     scene.Destroy(model);
+    Bitmap pic(w, h);
+    int ox = (bw - w) / 2, oy = (bh - h) / 2;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) std::copy_n(big.at(x + ox, y + oy), 4, pic.at(x, y));
     return pic;
 }
 

@@ -334,3 +334,34 @@ TEST_F(MonsterPictures, GalleryWritesSheetsWhoseWorldsReadAsTheirPalettes) {
     EXPECT_GT(water(2), 4 * std::max(grass(2), fire(2)));
     EXPECT_GT(grass(0) + fire(1) + water(2), 3 * 1500);
 }
+
+TEST_F(MonsterPictures, ALiveMonsterStandsInTheSceneWithItsBarAboveIt) {
+    auto lib = MonsterLibrary::Load(CataloguePath());
+    Node* cam = ts->CreateNode("Camera");
+    cam->SetTag("MainCamera");
+    cam->SetPosition(Vec3(0.f, 1.2f, -3.2f));
+    cam->LookAt(Vec3(0.f, 0.9f, 0.f));
+    auto* c = cam->AddComponent<Camera>();
+    c->clearFlags = Camera::Clear::SolidColor;
+    c->backgroundColor = Color(1.f, 1.f, 1.f);
+    ts->CreateNode("Key")->AddComponent<Light>();
+    RenderSettings::Of(ts.scene()).fog = false;
+    Node* m = ts->Instantiate(lib->Template(2));
+    m->SetLocalEulerAngles(Vec3(0.f, 180.f, 0.f));  // facing the camera
+    m->SetLocalScale(Vec3(lib->Find(2)->scaleIndex * 1.5f));
+    ts.Step(3);
+    Bitmap img = renderer->Capture(240, 320);
+    WritePng((std::filesystem::path(::testing::TempDir()) / "monster_live.png").string(), img);
+    // The bar's orange fill sits above the red model.
+    auto orange = [](const uint8_t* p) { return p[0] > 220 && p[1] > 90 && p[1] < 150 && p[2] < 60; };
+    auto red = [](const uint8_t* p) { return p[0] > 120 && p[1] < 70 && p[2] < 70; };
+    int barTop = -1, modelTop = -1;
+    for (int y = 0; y < img.height && (barTop < 0 || modelTop < 0); ++y)
+        for (int x = 0; x < img.width; ++x) {
+            if (barTop < 0 && orange(img.at(x, y))) barTop = y;
+            if (modelTop < 0 && red(img.at(x, y))) modelTop = y;
+        }
+    ASSERT_GE(barTop, 0) << "health bar drawn";
+    ASSERT_GE(modelTop, 0) << "model drawn";
+    EXPECT_LT(barTop, modelTop);
+}
