@@ -136,7 +136,62 @@ MonsterCatalogue LoadMonsterCatalogue(const std::filesystem::path& file) {
 
 namespace {
 
-using Parts = std::vector<std::pair<MeshPtr, Mat4>>;
+// Unit primitives, built once and shared by every model (white; parts get their colour as
+// they are added).
+const Mesh& UnitSphere(int seg, int rings) {
+    static std::unordered_map<int, MeshPtr> cache;
+    MeshPtr& m = cache[seg * 100 + rings];
+    if (!m) m = meshes::Sphere(1.f, seg, rings);
+    return *m;
+}
+const Mesh& UnitCone(int seg) {
+    static std::unordered_map<int, MeshPtr> cache;
+    MeshPtr& m = cache[seg];
+    if (!m) m = meshes::Cone(1.f, 1.f, seg);
+    return *m;
+}
+const Mesh& UnitBox() {
+    static MeshPtr m = meshes::Box(Vec3(1.f));
+    return *m;
+}
+
+// One mesh grown part by part: each part placed by its matrix (after a model-wide scale) and
+// painted one colour.
+class MeshAccumulator {
+public:
+    explicit MeshAccumulator(float scale) : global_(glm::scale(Mat4(1.f), Vec3(scale))) {}
+    void Add(const Mesh& part, const Mat4& placement, Color c) {
+        const Mat4 t = global_ * placement;
+        const glm::mat3 basis(t);
+        const glm::mat3 nm = glm::transpose(glm::inverse(basis));
+        const Vec3 offset(t[3]);
+        const Vec4 col(c.r, c.g, c.b, c.a);
+        const uint32_t base = uint32_t(mesh_->vertices.size());
+        for (const Vertex& v : part.vertices) {
+            Vertex o;
+            o.position = basis * v.position + offset;
+            Vec3 n = nm * v.normal;
+            float len = glm::length(n);
+            o.normal = len > 1e-9f ? n / len : v.normal;
+            o.color = col;
+            mesh_->vertices.push_back(o);
+        }
+        const bool mirrored = glm::determinant(basis) < 0.f;
+        for (size_t i = 0; i + 2 < part.indices.size(); i += 3) {
+            mesh_->indices.push_back(base + part.indices[i]);
+            mesh_->indices.push_back(base + part.indices[mirrored ? i + 2 : i + 1]);
+            mesh_->indices.push_back(base + part.indices[mirrored ? i + 1 : i + 2]);
+        }
+    }
+    MeshPtr Done() {
+        mesh_->MarkChanged();
+        return mesh_;
+    }
+
+private:
+    Mat4 global_;
+    MeshPtr mesh_ = std::make_shared<Mesh>();
+};
 
 Color Mix(Color a, Color b, float t) { return Color::Lerp(a, b, t); }
 Color Lighten(Color c, float t) { return Mix(c, Color(1.f, 1.f, 1.f), t); }
@@ -214,10 +269,7 @@ public:
             Grandeur(a);
             if (extra != "spikes" && extra != "fins") Spikes(a, 1 + 2 * stage_);
         }
-        // Evolved forms are larger as models too, on top of their larger scaleIndex.
-        const float grow = stage_ == 2 ? 1.3f : stage_ == 1 ? 1.15f : 1.f;
-        MeshPtr merged = meshes::Merge(parts_);
-        return meshes::Transformed(*merged, glm::scale(Mat4(1.f), Vec3(grow)));
+        return out_.Done();
     }
 
 private:
@@ -228,17 +280,17 @@ private:
         return float(seed_ & 0xffffff) / float(0x1000000);
     }
     void Sphere(Vec3 c, Vec3 radii, Color col, Quat q = Identity(), int seg = 10, int rings = 7) {
-        parts_.push_back({meshes::Sphere(1.f, seg, rings, col), TRS(c, q, radii)});
+        out_.Add(UnitSphere(seg, rings), TRS(c, q, radii), col);
     }
     void Cone(Vec3 base, Vec3 dir, float radius, float height, Color col, Vec3 squash = Vec3(1.f), int seg = 6) {
         Quat q = Along(dir);
         Vec3 c = base + glm::normalize(dir) * (height * 0.5f);
-        parts_.push_back({meshes::Cone(radius, height, seg, col), TRS(c, q, squash)});
+        out_.Add(UnitCone(seg), TRS(c, q, Vec3(radius, height, radius) * squash), col);
     }
     void Limb(Vec3 from, Vec3 to, float radius, Color col) {
         Vec3 d = to - from;
         float len = glm::length(d);
-        parts_.push_back({meshes::Capsule(radius, len + radius * 2.f, 7, 2, col), TRS((from + to) * 0.5f, Along(d))});
+        out_.Add(*meshes::Capsule(radius, len + radius * 2.f, 7, 2), TRS((from + to) * 0.5f, Along(d)), col);
     }
     Vec3 OnHead(const Anatomy& a, Vec3 dir) const { return a.headC + glm::normalize(dir) * a.headR; }
     Vec3 OnBody(const Anatomy& a, Vec3 dir) const { return a.bodyC + glm::normalize(dir) * a.bodyR; }
@@ -407,8 +459,8 @@ private:
             Sphere(p + n * eyeR * 0.62f, Vec3(eyeR * 0.52f), pupil, Identity(), 8, 5);
             Sphere(p + n * eyeR * 0.9f + Vec3(eyeR * 0.2f, eyeR * 0.25f, 0.f), Vec3(eyeR * 0.16f), white, Identity(), 5, 4);
             if (stage_ >= 1)
-                parts_.push_back({meshes::Box(Vec3(eyeR * 2.2f, eyeR * 0.45f, eyeR * 0.6f), dark_),
-                                  TRS(p + Vec3(0.f, eyeR * 1.05f, eyeR * 0.3f), Euler(0.f, 0.f, d.x * -28.f))});
+                out_.Add(UnitBox(), TRS(p + Vec3(0.f, eyeR * 1.05f, eyeR * 0.3f), Euler(0.f, 0.f, d.x * -28.f),
+                                        Vec3(eyeR * 2.2f, eyeR * 0.45f, eyeR * 0.6f)), dark_);
         }
         if (look_.plan != "bird") {
             Vec3 m = a.headC + glm::normalize(Vec3(0.f, -0.42f, 1.f)) * hr * 0.95f;
@@ -550,7 +602,7 @@ private:
         Sphere(chest, Vec3(0.06f, 0.07f, 0.04f) * (stage_ == 2 ? 1.4f : 1.f), trim_, Euler(0.f, 0.f, 45.f), 4, 2);
         if (stage_ == 2) {
             Vec3 crownC = OnHead(a, Vec3(0.f, 1.f, 0.15f)) + Vec3(0.f, hr * 0.05f, 0.f);
-            parts_.push_back({meshes::Torus(hr * 0.42f, hr * 0.07f, 10, 4, trim_), TRS(crownC)});
+            out_.Add(*meshes::Torus(hr * 0.42f, hr * 0.07f, 10, 4), TRS(crownC), trim_);
             for (int k = 0; k < 5; ++k) {
                 float ang = float(k) / 5.f * 6.28318f;
                 Vec3 p = crownC + Vec3(std::cos(ang), 0.f, std::sin(ang)) * hr * 0.42f;
@@ -566,7 +618,8 @@ private:
     Color primary_, secondary_, limb_, dark_, trim_, horn_;
     Vec3 bodyMul_{1.f};
     uint32_t seed_;
-    Parts parts_;
+    // Evolved forms are larger as models too, on top of their larger scaleIndex.
+    MeshAccumulator out_{stage_ == 2 ? 1.3f : stage_ == 1 ? 1.15f : 1.f};
 };
 
 // --- state machine ------------------------------------------------------------------------
