@@ -755,9 +755,11 @@ MeshPtr ProjectileMesh(int world) {
                                   {meshes::Sphere(0.06f, 5, 4, Color(1.f, 1.f, 1.f)), TRS(Vec3(0.07f, 0.09f, 0.1f))},
                                   {meshes::Sphere(0.09f, 6, 4, st.accent2), TRS(Vec3(0.f, 0.f, -0.26f))}});
         default:
-            return meshes::Merge({{meshes::Sphere(1.f, 8, 5, st.accent), TRS(Vec3(0.f), Identity(), Vec3(0.16f, 0.04f, 0.3f))},
-                                  {meshes::Box(Vec3(0.02f, 0.02f, 0.5f), Color::FromHex(0x2E6B22)), Mat4(1.f)},
-                                  {meshes::Sphere(1.f, 8, 5, st.accent2), TRS(Vec3(0.1f, 0.f, -0.12f), Euler(0.f, 40.f, 0.f), Vec3(0.1f, 0.03f, 0.2f))}});
+            // Two crossed leaves, so the shot reads edge-on too.
+            return meshes::Merge({{meshes::Sphere(1.f, 8, 5, st.accent), TRS(Vec3(0.f), Euler(0.f, 0.f, 45.f), Vec3(0.2f, 0.045f, 0.34f))},
+                                  {meshes::Sphere(1.f, 8, 5, Darken(st.accent, 0.2f)), TRS(Vec3(0.f), Euler(0.f, 0.f, -45.f), Vec3(0.2f, 0.045f, 0.34f))},
+                                  {meshes::Box(Vec3(0.03f, 0.03f, 0.56f), Color::FromHex(0x2E6B22)), Mat4(1.f)},
+                                  {meshes::Sphere(1.f, 6, 4, st.accent2), TRS(Vec3(0.f, 0.f, 0.08f), Identity(), Vec3(0.08f))}});
     }
 }
 
