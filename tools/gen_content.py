@@ -84,6 +84,8 @@ PALETTES = {
     WATER: ["#2A7DE1", "#3FB8E8", "#1E4FA8", "#7FD3F7", "#2C6E91", "#A7E8F0"],
 }
 BODIES = ["round", "tall", "long", "winged", "spiky"]
+# Layers a monster's ground probe counts as ground (maps put their walkable ground there).
+GROUND_LAYERS = [0]
 
 # Body plans and parts of a line (a base form and its evolutions share them). Drawn from their
 # own generator so the stats and every other table stay as they were.
@@ -275,7 +277,7 @@ def main():
     arena = arena_rows(names, rng)
 
     write(os.path.join(CONTENT, "catalogue.json"),
-          json.dumps({"species": species}, ensure_ascii=False, indent=1) + "\n")
+          json.dumps({"groundLayers": GROUND_LAYERS, "species": species}, ensure_ascii=False, indent=1) + "\n")
     # The tables end without a line feed: a trailing one would add an empty row.
     write(os.path.join(CONTENT, "level_script.csv"), "\n".join(script))
     write(os.path.join(CONTENT, "arena_top100.csv"), "\n".join(arena))
