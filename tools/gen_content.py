@@ -84,6 +84,47 @@ PALETTES = {
     WATER: ["#2A7DE1", "#3FB8E8", "#1E4FA8", "#7FD3F7", "#2C6E91", "#A7E8F0"],
 }
 BODIES = ["round", "tall", "long", "winged", "spiky"]
+# Layers a monster's ground probe counts as ground (maps put their walkable ground there).
+GROUND_LAYERS = [0]
+
+# Body plans and parts of a line (a base form and its evolutions share them). Drawn from their
+# own generator so the stats and every other table stay as they were.
+PLANS = ["biped", "quadruped", "blob", "bird", "serpent", "fish"]
+EARS = ["none", "pointed", "round", "long"]
+PATTERNS = ["plain", "belly", "stripes", "spots"]
+EXTRAS = ["none", "wings", "fins", "spikes"]
+
+
+def line_parts():
+    """One distinct (plan, ears, extra, pattern) per base form, biased by world: birds and wings
+    lean to grass and fire, fish and fins to water."""
+    r = random.Random(SEED * 7 + 3)
+    combos = [(p, e, x, t) for p in PLANS for e in EARS for x in EXTRAS for t in PATTERNS]
+    r.shuffle(combos)
+    parts = {}
+    for base in range(1, 101):
+        world = (base - 1) % 3
+        plan = PLANS[(base * 5 + base // 6) % len(PLANS)]
+        if plan == "fish" and world != WATER and base % 2:
+            plan = "serpent"
+        pick = None
+        for c in combos:
+            if c[0] != plan:
+                continue
+            if c[2] == "fins" and world != WATER and plan != "fish":
+                continue
+            pick = c
+            break
+        combos.remove(pick)
+        _, ears, extra, pattern = pick
+        if plan == "bird":
+            extra = "wings" if extra in ("none", "fins") else extra
+        parts[base] = {"plan": plan, "ears": ears, "extra": extra, "pattern": pattern,
+                       "head": round(r.uniform(0.8, 1.2), 2), "legs": round(r.uniform(0.7, 1.3), 2)}
+    return parts
+
+
+LINE_PARTS = line_parts()
 
 
 def catalogue(rng):
@@ -138,6 +179,7 @@ def catalogue(rng):
             "horns": (base + stage) % 4 if stage else base % 2,
             "tail": (base % 2 == 0) or stage == 2,
         }
+        look.update(LINE_PARTS[base])
         species.append({
             "ID": sid, "IDMonsterEvolve": evolve, "monsterName": name, "world": w,
             "moveSpeed": speed, "scaleIndex": scale, "scanPlayerZone": scan, "attackZone": zone,
@@ -235,7 +277,7 @@ def main():
     arena = arena_rows(names, rng)
 
     write(os.path.join(CONTENT, "catalogue.json"),
-          json.dumps({"species": species}, ensure_ascii=False, indent=1) + "\n")
+          json.dumps({"groundLayers": GROUND_LAYERS, "species": species}, ensure_ascii=False, indent=1) + "\n")
     # The tables end without a line feed: a trailing one would add an empty row.
     write(os.path.join(CONTENT, "level_script.csv"), "\n".join(script))
     write(os.path.join(CONTENT, "arena_top100.csv"), "\n".join(arena))

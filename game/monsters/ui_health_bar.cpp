@@ -1,0 +1,3 @@
+#include "game/monsters/ui_health_bar.h"
+
+// The billboard and distance scaling come with the monster behaviours.
