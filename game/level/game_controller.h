@@ -96,8 +96,15 @@ public:
     void InitializationSave() { data().InitializationSave(); }
     void InitializationArena() { data().InitializationArena(); }
     void ChooseRewardGloves() { data().ChooseRewardGloves(); }
-    void SaveMonsterCollection(int IDMonster) { data().SaveMonsterCollection(IDMonster); }
-    std::vector<int> LoadMonsterCollection() { return data().LoadMonsterCollection(); }
+    void SaveMonsterCollection(int IDMonster) {
+        data().SaveMonsterCollection(IDMonster);
+        collectionEmpty_ = -1;
+    }
+    std::vector<int> LoadMonsterCollection() {
+        auto v = data().LoadMonsterCollection();
+        collectionEmpty_ = v.empty() ? 1 : 0;
+        return v;
+    }
     void SaveGloves(int IDGloves, float status) { data().SaveGloves(IDGloves, status); }
     std::vector<float> LoadGloves() { return data().LoadGloves(); }
     void SaveCollectionReward(int IDCReward, bool status) { data().SaveCollectionReward(IDCReward, status); }
@@ -116,6 +123,40 @@ public:
     int Random(const std::vector<int>& allRate);
     bool RandomByPercent(int percent);
 
+    // Level loading and wild monsters.
+    void LoadLevel();
+    void LoadTutorial();
+    std::vector<int> GetKindOfMonster();
+    std::vector<int> GetKindOfMonster(World world);
+    MonsterInfo* FindMonster(int ID);
+    engine::Node* SpawnEnemyMonster(MonsterInfo* monster, engine::Vec3 position, engine::Quat rotation);
+    engine::Node* InstantiateEnemyMonster(MonsterInfo* monster, engine::Vec3 position, engine::Quat rotation);
+    // Spawns `count` wild monsters of `kinds` on the current map, the first `evolvedCount`
+    // that can evolve in their evolved form.
+    void SpawnWave(int count, int evolvedCount, const std::vector<int>& kinds);
+    // The stored level number, and the script row its type and evolved count come from.
+    int LevelNumber() const;
+    int LevelRow() const { return LevelNumber(); }
+    int LevelTypeRow() const { return LevelNumber() <= 465 ? LevelNumber() : 466; }
+    // Clears the map: wild and player's monsters, balls in flight, effects, and the boss.
+    void ResetMonsterBallBoss(bool resetBoss);
+
+    // Views and the hand.
+    void UseMainCam();
+    void UseSubCam();
+    void ResetAnimTrigger();
+
+    // Win and lose.
+    void CheckWin();
+    engine::Routine IECheckWin();
+    void ActionWinNormal();
+    void Lose();
+
+    // The monster bar's save file, and whether the collection is still empty.
+    void SaveMonsterView();
+    void LoadMonsterView();
+    bool CollectionIsEmpty();
+
     // Small services.
     void ChangeTime(bool isDay);
     void Vibrate();
@@ -126,7 +167,10 @@ public:
 
 protected:
     void OnAwake() override;
+    void OnStart() override;
+    void OnUpdate() override;
 
 private:
     std::unique_ptr<game::GameData> data_;
+    int collectionEmpty_ = -1;  // cached: -1 unknown, 0 no, 1 yes
 };

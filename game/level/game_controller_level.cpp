@@ -1,0 +1,290 @@
+// Level loading, waves of wild monsters, the per-frame pass and the map reset.
+#include <algorithm>
+
+#include "engine/anim/animator.h"
+#include "engine/core/log.h"
+#include "engine/platform/device.h"
+#include "engine/store/preference_store.h"
+#include "game/data/static_string.h"
+#include "game/foundation/pools.h"
+#include "game/level/game_controller.h"
+#include "game/level/monster_view.h"
+#include "game/monsters/enemy_monster.h"
+#include "game/monsters/monster_info.h"
+#include "game/monsters/player_monster.h"
+#include "game/player/boss_controller.h"
+#include "game/player/player_controller.h"
+#include "game/services/audio_manager.h"
+#include "game/services/manager_ads.h"
+#include "game/ui/ui_manager.h"
+
+using engine::Vec3;
+using SS = game::StaticString;
+
+int GameController::LevelNumber() const { return prefs ? prefs->GetInt(SS::saveLevel) : 0; }
+
+bool GameController::CollectionIsEmpty() {
+    if (collectionEmpty_ < 0) LoadMonsterCollection();
+    return collectionEmpty_ == 1;
+}
+
+void GameController::OnStart() {
+    if (prefs && prefs->GetInt(SS::checkFirstTimePlay) == 1 && CollectionIsEmpty()) LoadTutorial();
+    else LoadLevel();
+    LoadMonsterView();
+    if (AudioManager::ins) AudioManager::ins->PlayBackGround("BG1");
+    if (!appOpenAdsShowed) {
+        if (ManagerAds::ins) ManagerAds::ins->ShowAppOpenAds();
+        appOpenAdsShowed = true;
+    }
+}
+
+void GameController::OnUpdate() {
+    if (!listEnemyMonster.empty()) {
+        if (isEvolving) return;
+        for (size_t i = 0; i < listEnemyMonster.size(); ++i) listEnemyMonster[i]->ManualUpdate();
+    }
+    if (!listPlayerMonster.empty() && !isEvolving)
+        for (size_t i = 0; i < listPlayerMonster.size(); ++i) listPlayerMonster[i]->ManualUpdate();
+}
+
+MonsterInfo* GameController::FindMonster(int ID) {
+    for (MonsterInfo* m : allMonster)
+        if (m && m->ID == ID) return m;
+    engine::log::Error("Can not find Monster {}", ID);
+    return nullptr;
+}
+
+static void DropMapAndBoss(GameController& gc) {
+    if (gc.currentMap) {
+        if (PoolMap::pool && PoolMap::pool->IsSpawned(gc.currentMap->node())) PoolMap::pool->Despawn(gc.currentMap->node());
+        gc.currentMap = nullptr;
+    }
+    if (gc.currentBoss) {
+        gc.node()->scene()->Destroy(gc.currentBoss->node());
+        gc.currentBoss = nullptr;
+    }
+}
+
+static MapController* SpawnMap(GameController& gc, const std::vector<MapController*>& from) {
+    if (from.empty() || !PoolMap::pool) return nullptr;
+    MapController* proto = from[size_t(gc.node()->scene()->random.Range(0, int(from.size())))];
+    engine::Node* n = PoolMap::pool->Spawn(proto->node());
+    return n ? n->GetComponent<MapController>() : nullptr;
+}
+
+static void PlaceAvatar(GameController& gc) {
+    if (gc.player && gc.currentMap && !gc.currentMap->playerPos.empty() && gc.currentMap->playerPos[0])
+        gc.player->node()->SetPosition(gc.currentMap->playerPos[0]->position());
+}
+
+void GameController::LoadLevel() {
+    isPlaying = false;
+    DropMapAndBoss(*this);
+    int n = LevelNumber();
+    int t = ReadInt(LevelTypeRow(), 14);
+    levelType = t == 0 ? "Normal" : t == 1 ? "Boss" : t == 2 ? "SuperBoss" : "";
+    engine::Scene& s = *node()->scene();
+    if (t == 0) {
+        currentMap = SpawnMap(*this, allNormalMaps);
+        if (currentMap) currentMap->node()->SetPosition(currentMap->node()->position() + Vec3(0, 2, 0));
+        UseMainCam();
+    } else {
+        currentMap = SpawnMap(*this, t == 1 ? allBossMaps : allArenaMaps);
+        if (currentMap) currentMap->node()->SetLocalScale(Vec3(0.5f));
+        BossController* proto = allBoss.empty() ? nullptr : allBoss[t == 1 ? 0 : std::min<size_t>(1, allBoss.size() - 1)];
+        if (proto && currentMap && currentMap->playerPos.size() > 1) {
+            engine::Node* b = s.Instantiate(proto->node()->sourceTemplate());
+            if (b) {
+                b->SetPosition(currentMap->playerPos[1]->position());
+                b->SetRotation(engine::Identity());
+                currentBoss = b->GetComponent<BossController>();
+                if (currentBoss) currentBoss->OnSpawn();
+            }
+        }
+        if (currentBoss) UseSubCam();
+    }
+    if (!currentMap) {
+        engine::log::Error("No map to load for level {}", n);
+        return;
+    }
+    UpdateAStar();
+    PlaceAvatar(*this);
+    if (n <= 465 && t != 0) return;  // the boss throws this level's monsters
+    int count = s.random.Range(2, 4);
+    SpawnWave(count, ReadInt(LevelTypeRow(), 13), GetKindOfMonster());
+}
+
+void GameController::SpawnWave(int count, int evolvedCount, const std::vector<int>& kinds) {
+    if (kinds.empty() || !currentMap) {
+        engine::log::Warn("Level {} has no monster kinds", LevelNumber());
+        return;
+    }
+    engine::Scene& s = *node()->scene();
+    int evolvedSoFar = 0;
+    for (int i = 0; i < count; ++i) {
+        int id = kinds[size_t(s.random.Range(0, int(kinds.size())))];
+        MonsterInfo* species = FindMonster(id);
+        if (!species) continue;  // logged by FindMonster; spawning nothing would break the wave
+        if (evolvedSoFar < evolvedCount && species->IDMonsterEvolve > 0) {
+            if (MonsterInfo* evolved = FindMonster(species->IDMonsterEvolve)) {
+                species = evolved;
+                ++evolvedSoFar;
+            }
+        }
+        if (size_t(i) >= currentMap->enemiesPos.size()) break;
+        SpawnEnemyMonster(species, currentMap->enemiesPos[size_t(i)]->position(), engine::Identity());
+    }
+}
+
+std::vector<int> GameController::GetKindOfMonster() {
+    std::vector<int> kinds;
+    int n = LevelNumber();
+    for (int c = 1; c <= 12; ++c) {
+        int v = ReadInt(n, c);
+        if (v > 0) kinds.push_back(v);
+    }
+    return kinds;
+}
+
+std::vector<int> GameController::GetKindOfMonster(World world) {
+    int w = world == World::Grass ? 0 : world == World::Fire ? 1 : 2;
+    int n = LevelNumber() + 2;
+    std::vector<int> kinds;
+    auto inWorld = [w](const MonsterInfo* m) { return std::find(m->world.begin(), m->world.end(), w) != m->world.end(); };
+    for (int c = 1; c <= 12; ++c) {
+        int id = ReadInt(n, c);
+        if (id < 1) continue;
+        MonsterInfo* m = FindMonster(id);
+        if (m && inWorld(m)) kinds.push_back(id);
+    }
+    if (kinds.empty()) return kinds;  // the walk compares against the last entry
+    int base = int(kinds.size()), extra = 0;
+    for (int i = 1; i < int(allMonster.size()) - 10; ++i) {
+        MonsterInfo* m = allMonster[size_t(i)];
+        if (m->ID > kinds.back()) {
+            if (inWorld(m)) {
+                kinds.push_back(m->ID);
+                ++extra;
+            }
+            if (extra > base) break;
+        }
+    }
+    return kinds;
+}
+
+engine::Node* GameController::SpawnEnemyMonster(MonsterInfo* monster, Vec3 position, engine::Quat rotation) {
+    if (!monster || !PoolEnemyMonster::pool) return nullptr;
+    engine::Node* n = PoolEnemyMonster::pool->Spawn(monster->node(), position, rotation);
+    if (!n) return nullptr;
+    n->RemoveComponent<EnemyMonster>();
+    auto* em = n->AddComponent<EnemyMonster>();
+    em->OnSpawn();
+    return n;
+}
+
+engine::Node* GameController::InstantiateEnemyMonster(MonsterInfo* monster, Vec3 position, engine::Quat rotation) {
+    if (!monster) return nullptr;
+    engine::Node* n = node()->scene()->Instantiate(monster->node()->sourceTemplate());
+    if (!n) return nullptr;
+    n->SetPosition(position);
+    n->SetRotation(rotation);
+    auto* em = n->AddComponent<EnemyMonster>();
+    em->OnSpawn();
+    return n;
+}
+
+void GameController::LoadTutorial() {
+    DropMapAndBoss(*this);
+    currentMap = SpawnMap(*this, allNormalMaps);
+    if (!currentMap) return;
+    currentMap->node()->SetPosition(currentMap->node()->position() + Vec3(0, 2, 0));
+    UseMainCam();
+    UpdateAStar();
+    PlaceAvatar(*this);
+    if (allMonster.empty() || currentMap->enemiesPos.size() < 2) return;
+    SpawnEnemyMonster(allMonster[0], currentMap->enemiesPos[0]->position(), engine::Identity());
+    SpawnEnemyMonster(allMonster[0], currentMap->enemiesPos[1]->position(), engine::Identity());
+}
+
+void GameController::ResetMonsterBallBoss(bool resetBoss) {
+    for (EnemyMonster* e : std::vector(listEnemyMonster)) e->OnDespawn(false);
+    listEnemyMonster.clear();
+    for (PlayerMonster* p : std::vector(listPlayerMonster)) p->OnDespawn(false);
+    listPlayerMonster.clear();
+    for (engine::Node* b : std::vector(listBallSpawned)) {
+        if (!b || !b->IsAlive()) continue;
+        if (PoolMonsterBall::pool && PoolMonsterBall::pool->IsSpawned(b)) PoolMonsterBall::pool->Despawn(b);
+        else node()->scene()->Destroy(b);
+    }
+    listBallSpawned.clear();
+    if (PoolVFX::pool) PoolVFX::pool->DespawnAll();
+    if (resetBoss && currentBoss) {
+        node()->scene()->Destroy(currentBoss->node());
+        currentBoss = nullptr;
+    }
+}
+
+void GameController::ResetAnimTrigger() {
+    if (!player || !player->animator) return;
+    for (const char* t : {"GetBall", "ThrowMons", "StartCatching", "Catching", "CatchSuccessful", "CatchCancel", "AutoThrow"})
+        player->animator->ResetTrigger(t);
+}
+
+void GameController::SaveMonsterView() {
+    if (!UIManager::ins || !UIManager::ins->monsterView) return;
+    MonsterView::Access a(*UIManager::ins->monsterView);
+    data().SaveMonsterView(a);
+}
+
+void GameController::LoadMonsterView() {
+    if (!UIManager::ins || !UIManager::ins->monsterView) return;
+    MonsterView::Access a(*UIManager::ins->monsterView);
+    data().LoadMonsterView(a);
+}
+
+// ---- win and lose (the result screens arrive with the screens) --------------------------
+
+void GameController::CheckWin() {
+    if (isLosing || isEvolving || !isPlaying || winChecked) return;
+    StartRoutine(IECheckWin());
+}
+
+engine::Routine GameController::IECheckWin() {
+    if (isLosing || isEvolving || !isPlaying || winChecked) co_return;
+    winChecked = true;
+    co_await engine::WaitSeconds(0.75f);
+    if (listEnemyMonster.empty()) ActionWinNormal();
+    winChecked = false;
+}
+
+void GameController::ActionWinNormal() {
+    isPlaying = false;
+    if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SWin);
+}
+
+void GameController::Lose() {
+    if (isLosing) return;
+    isPlaying = false;
+    isLosing = true;
+    if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SLose);
+}
+
+// ---- the two views ----------------------------------------------------------------------
+
+void GameController::UseMainCam() {
+    if (!player) return;
+    if (player->vSubCam) player->vSubCam->SetEnabled(false);
+    if (player->vMainCam) player->vMainCam->SetEnabled(true);
+    if (player->handRenderer) player->handRenderer->node()->SetActive(true);
+}
+
+void GameController::UseSubCam() {
+    if (!player || !currentBoss) return;
+    if (player->vSubCam) {
+        player->vSubCam->lookAt = currentBoss->node();
+        player->vSubCam->SetEnabled(true);
+    }
+    if (player->vMainCam) player->vMainCam->SetEnabled(false);
+    if (player->handRenderer) player->handRenderer->node()->SetActive(false);
+}

@@ -1,0 +1,94 @@
+// MonsterInfo's behaviour: animation helpers, health-bar set-up, the ground probe and the sea.
+#include <algorithm>
+
+#include "engine/anim/animator.h"
+#include "engine/physics/physics_world.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/widgets.h"
+#include "game/data/static_string.h"
+#include "game/level/game_controller.h"
+#include "game/monsters/enemy_monster.h"
+#include "game/monsters/monster_info.h"
+#include "game/monsters/player_monster.h"
+#include "game/level/monster_view.h"
+
+void MonsterInfo::PlayAnim(const MonsterClip& anim, float speed) { PlayAnim(anim.name, speed); }
+
+void MonsterInfo::PlayAnim(const std::string& stateName, float speed) {
+    if (!animator) return;
+    animator->speed = speed;
+    animator->Play(stateName);
+}
+
+void MonsterInfo::SetAnimTrigger(const std::string& triggerName, float speed) {
+    if (!animator) return;
+    animator->SetTrigger(triggerName);
+    if (triggerName == "move") {
+        animator->speed = node()->scene()->random.Range(1.35f, 1.6f) * speed;
+    } else if (triggerName == "attack") {
+        bool slow = ID == 44 || (ID >= 207 && ID <= 210);
+        animator->speed = slow ? speed / 1.65f : speed;
+    } else {
+        animator->speed = speed;
+    }
+}
+
+MonsterInfo::HealthLook MonsterInfo::HealthLookFor(bool playerSide, float barMaximum) {
+    struct Tier { float below; engine::Color wild, player; float divisor; };
+    static const Tier tiers[] = {
+        {20.f, engine::Color(255 / 255.f, 120 / 255.f, 0.f), engine::Color(0.f, 248 / 255.f, 1.f), 20.f},
+        {40.f, engine::Color(1.f, 0.f, 0.f), engine::Color(0.f, 1.f, 140 / 255.f), 40.f},
+        {60.f, engine::Color(1.f, 0.f, 175 / 255.f), engine::Color(0.f, 1.f, 0.f), 80.f},
+        {1e30f, engine::Color(165 / 255.f, 0.f, 1.f), engine::Color(200 / 255.f, 1.f, 0.f), 120.f},
+    };
+    for (const Tier& t : tiers)
+        if (barMaximum < t.below) return {playerSide ? t.player : t.wild, t.divisor};
+    return {tiers[3].wild, tiers[3].divisor};
+}
+
+void MonsterInfo::SetHealthInfo() {
+    engine::ui::Image* overlay = nullptr;
+    if (imgFillHealthBar && imgFillHealthBar->node()->parent())
+        if (engine::Node* o = imgFillHealthBar->node()->parent()->GetChild(1)) overlay = o->GetComponent<engine::ui::Image>();
+    bool playerSide = node()->CompareTag("Player Monster");
+    float M = maxHealth, barMax;
+    if (!playerSide) {
+        health = M;
+        barMax = M;
+    } else if (GameController::ins && GameController::ins->prefs &&
+               GameController::ins->prefs->GetInt(game::StaticString::saveBuff) == 0) {
+        health = M * 1.2f * 1.5f;
+        barMax = M * 1.4f * 1.5f;
+    } else {
+        health = M * 1.2f;
+        barMax = M * 1.2f;
+    }
+    if (healthBar) {
+        healthBar->maxValue = barMax;
+        healthBar->SetValue(barMax);
+    }
+    if (overlay) overlay->type = engine::ui::Image::Type::Tiled;
+    HealthLook look = HealthLookFor(playerSide, barMax);
+    if (imgFillHealthBar) {
+        if (GameController::ins && GameController::ins->whiteHealthBar) imgFillHealthBar->sprite = GameController::ins->whiteHealthBar;
+        imgFillHealthBar->color = look.color;
+    }
+    if (overlay) overlay->pixelsPerUnitMultiplier = health / look.divisor;
+}
+
+void MonsterInfo::OnUpdate() {
+    auto* world = node()->scene()->GetSystem<engine::PhysicsWorld>();
+    if (!world) return;
+    engine::RaycastHit hit;
+    isGrounded = world->Raycast(node()->position() + engine::Vec3(0, 0.1f, 0), engine::Vec3(0, -1, 0), hit, 0.2f, groundLayerMask);
+}
+
+void MonsterInfo::OnTriggerEnter(const engine::Collision& c) {
+    if (!c.other || !c.other->CompareTag("Sea")) return;
+    if (auto* pm = node()->GetComponent<PlayerMonster>(); pm && node()->CompareTag("Player Monster")) {
+        if (pm->btnControllThisMonster) pm->btnControllThisMonster->ChooseMonster(false);
+        else pm->OnDespawn(true);
+        return;
+    }
+    if (auto* em = node()->GetComponent<EnemyMonster>()) em->OnDespawn(true);
+}

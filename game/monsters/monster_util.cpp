@@ -1,0 +1,55 @@
+#include "game/monsters/monster_util.h"
+
+#include <cmath>
+
+#include "engine/anim/animator.h"
+#include "engine/core/node.h"
+#include "engine/render/components.h"
+#include "game/monsters/monster_info.h"
+
+namespace monster_util {
+
+float GroundDistance(engine::Vec3 a, engine::Vec3 b) {
+    float dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+engine::Vec3 RotateTowards(engine::Vec3 from, engine::Vec3 to, float maxRadians) {
+    float cosA = glm::clamp(glm::dot(from, to), -1.f, 1.f);
+    float angle = std::acos(cosA);
+    if (angle <= maxRadians || angle < 1e-6f) return to;
+    engine::Vec3 axis = glm::cross(from, to);
+    if (glm::length(axis) < 1e-6f) axis = engine::kUp;
+    return glm::angleAxis(maxRadians, glm::normalize(axis)) * from;
+}
+
+engine::Vec3 MeshCenter(const engine::Node* root) {
+    if (!root) return engine::Vec3(0.f);
+    if (engine::Node* mesh = root->GetChild(1))
+        if (auto* r = mesh->GetComponentInChildren<engine::MeshRenderer>(true)) return r->worldBounds().center;
+    return root->position();
+}
+
+namespace {
+// Forwards one named event to a component on another node.
+class EventRelay : public engine::Component {
+public:
+    void Forward(const std::string& name, std::weak_ptr<engine::Component> to) {
+        HandleEvent(name, [to, name] {
+            if (auto c = to.lock()) c->node()->SendEvent(name);
+        });
+    }
+};
+}  // namespace
+
+void RelayEvent(const engine::Component* animatedInfo, const std::string& eventName, engine::Component* receiver) {
+    auto* info = dynamic_cast<const MonsterInfo*>(animatedInfo);
+    if (!info || !info->animator || !receiver) return;
+    engine::Node* animNode = info->animator->node();
+    if (animNode == receiver->node()) return;
+    auto* relay = animNode->GetComponent<EventRelay>();
+    if (!relay) relay = animNode->AddComponent<EventRelay>();
+    relay->Forward(eventName, receiver->weak());
+}
+
+}  // namespace monster_util

@@ -1,0 +1,24 @@
+#pragma once
+// Small geometry and wiring helpers shared by the wild and the player's monsters.
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+class Node;
+}
+
+namespace monster_util {
+
+// Distance on the ground plane (x and z only).
+float GroundDistance(engine::Vec3 a, engine::Vec3 b);
+// Turns `from` towards `to` (both unit vectors) by at most maxRadians.
+engine::Vec3 RotateTowards(engine::Vec3 from, engine::Vec3 to, float maxRadians);
+// Centre of the world bounds of a monster's mesh (the second child of its root), else its position.
+engine::Vec3 MeshCenter(const engine::Node* monsterRoot);
+// When the monster's animator sits on a node below `receiver`'s node, forwards the named
+// event from there to `receiver`.
+void RelayEvent(const engine::Component* animatedInfo, const std::string& eventName, engine::Component* receiver);
+
+}  // namespace monster_util
