@@ -8,7 +8,7 @@ using engine::Vec3;
 
 void CameraRig::OnEnable() {
     // Back to first person: the camera faces along the avatar again.
-    if (cameraNode && !lookAt) cameraNode->SetLocalRotation(engine::Identity());
+    if (cameraNode && !lookAt) cameraNode->SetLocalEulerAngles(Vec3(restPitch, 0.f, 0.f));
 }
 
 void CameraRig::LateUpdate() {

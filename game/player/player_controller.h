@@ -22,6 +22,7 @@ public:
     engine::Node* cameraNode = nullptr;  // the camera this rig drives
     engine::Node* lookAt = nullptr;      // look-at target (boss view)
     float lookAtHeight = 1.5f;           // aim this far above the target's origin
+    float restPitch = 0.f;               // first-person pitch given back by the main rig
     void OnEnable() override;
     void LateUpdate() override;
 };

@@ -106,6 +106,10 @@ AvatarObjects BuildAvatar(engine::Scene& s, engine::Node* parent, const std::fil
     cam->SetTag("MainCamera");
     cam->SetLayer(layers::kPlayer);
     cam->SetLocalPosition(engine::Vec3(0.f, content::Require<float>(j, "eyeHeight", at), 0.f));
+    // The look starts tilted a little down the map (verticalRotation up is positive).
+    float lookDown = content::Require<float>(j, "lookDown", at);
+    pc->verticalRotation = -lookDown;
+    cam->SetLocalEulerAngles(engine::Vec3(lookDown, 0.f, 0.f));
     auto* camera = cam->AddComponent<engine::Camera>();
     camera->fieldOfView = content::Require<float>(j, "fieldOfView", at);
     camera->nearClip = 0.05f;
@@ -121,6 +125,7 @@ AvatarObjects BuildAvatar(engine::Scene& s, engine::Node* parent, const std::fil
     engine::Node* mainRig = s.CreateNode("VMainCam", avatar);
     pc->vMainCam = mainRig->AddComponent<CameraRig>();
     pc->vMainCam->cameraNode = cam;
+    pc->vMainCam->restPitch = lookDown;
     engine::Node* subRig = s.CreateNode("VSubCam", avatar);
     pc->vSubCam = subRig->AddComponent<CameraRig>();
     pc->vSubCam->cameraNode = cam;

@@ -28,28 +28,7 @@ struct BallLook {
     bool crest = false;
 };
 
-// Splits a sphere into its upper shell (translucent, shows the monster inside) and lower half.
-void SplitSphere(float r, Color top, Color bottom, engine::MeshPtr& upper, engine::MeshPtr& lower) {
-    auto src = m::Sphere(r, 14, 10);
-    upper = std::make_shared<engine::Mesh>();
-    lower = std::make_shared<engine::Mesh>();
-    for (size_t t = 0; t + 2 < src->indices.size(); t += 3) {
-        Vec3 c(0.f);
-        for (int k = 0; k < 3; ++k) c += src->vertices[src->indices[t + k]].position;
-        bool up = c.y > 0.f;
-        auto& dst = up ? *upper : *lower;
-        Color col = up ? top : bottom;
-        for (int k = 0; k < 3; ++k) {
-            engine::Vertex v = src->vertices[src->indices[t + k]];
-            v.color = engine::Vec4(col.r, col.g, col.b, 1.f);
-            dst.indices.push_back(uint32_t(dst.vertices.size()));
-            dst.vertices.push_back(v);
-        }
-    }
-    upper->MarkChanged();
-    lower->MarkChanged();
-}
-
+// A faceted orb: a translucent shell over a cradle, so the monster inside shows.
 Node* BuildBall(engine::Scene& s, Node* parent, const BallLook& look, float radius, float shellAlpha,
                 const BallContent& refs) {
     Node* root = s.CreateNode(look.name, parent);
@@ -62,26 +41,31 @@ Node* BuildBall(engine::Scene& s, Node* parent, const BallLook& look, float radi
     col->SetMaterial(refs.ballPhysicMat);
 
     Node* model = s.CreateNode("Model", root);
-    engine::MeshPtr upper, lower;
-    SplitSphere(radius, look.shell, look.base, upper, lower);
-    auto* shell = wj::AddMesh(model, "Shell", upper);
+    auto* shell = wj::AddMesh(model, "Shell", m::Sphere(radius, 7, 5, look.shell));
     shell->color = Color(1.f, 1.f, 1.f, shellAlpha);
+    // Cradle below, a tilted orbit ring and three fins around it, a point on top.
     std::vector<std::pair<engine::MeshPtr, engine::Mat4>> parts = {
-        {lower, m::Place(Vec3(0.f))},
-        {m::Torus(radius * 1.0f, radius * 0.1f, 20, 6, look.band), m::Place(Vec3(0.f))},
-        {m::Cylinder(radius * 0.26f, radius * 0.14f, 10, look.band), m::Place(Vec3(0, 0, radius * 1.02f), Vec3(90, 0, 0))},
-        {m::Sphere(radius * 0.15f, 8, 5, look.gem), m::Place(Vec3(0, 0, radius * 1.1f))},
+        {m::Cylinder(radius * 0.78f, radius * 0.34f, 7, look.base), m::Place(Vec3(0, -radius * 0.72f, 0))},
+        {m::Cone(radius * 0.78f, radius * 0.3f, 7, look.base), m::Place(Vec3(0, -radius * 1.02f, 0), Vec3(180, 0, 0))},
+        {m::Torus(radius * 1.08f, radius * 0.07f, 18, 5, look.band), m::Place(Vec3(0.f), Vec3(18, 0, 12))},
+        {m::Cone(radius * 0.16f, radius * 0.5f, 5, look.gem), m::Place(Vec3(0, radius * 1.12f, 0))},
     };
+    for (int i = 0; i < 3; ++i) {
+        float a = glm::radians(120.f * float(i) + 30.f);
+        parts.push_back({m::Box(Vec3(radius * 0.08f, radius * 0.42f, radius * 0.34f), look.band),
+                         m::Place(Vec3(std::sin(a), 0.f, std::cos(a)) * (radius * 0.82f) + Vec3(0, -radius * 0.55f, 0),
+                                  Vec3(0, glm::degrees(a), 0))});
+    }
     if (look.crest) {
-        // Final forms and evolved monsters: a crown of points on the shell.
+        // Final forms and evolved monsters: a crown of points around the top.
         for (int i = 0; i < 5; ++i) {
             float a = glm::radians(72.f * float(i));
-            Vec3 p(std::sin(a) * radius * 0.55f, radius * 0.86f, std::cos(a) * radius * 0.55f);
-            parts.push_back({m::Cone(radius * 0.12f, radius * 0.42f, 5, look.band),
-                             m::Place(p, Vec3(std::cos(a) * 28.f, 0.f, -std::sin(a) * 28.f))});
+            Vec3 p(std::sin(a) * radius * 0.5f, radius * 0.84f, std::cos(a) * radius * 0.5f);
+            parts.push_back({m::Cone(radius * 0.1f, radius * 0.36f, 4, look.band),
+                             m::Place(p, Vec3(std::cos(a) * 30.f, 0.f, -std::sin(a) * 30.f))});
         }
     }
-    wj::AddMesh(model, "Body", m::Merge(parts));
+    wj::AddMesh(model, "Frame", m::Merge(parts));
 
     if (look.behaviour == "boss") {
         auto* b = root->AddComponent<BossBall>();

@@ -38,6 +38,7 @@ struct MapDef {
     Vec2 groundCenter{0.f, 2.f};
     Color ground, ground2, edge, path;
     bool hasPath = false;
+    float pathWidth = 2.4f;
     bool sea = false;
     std::vector<Vec3> playerPos, camPos, enemiesPos, playerMonsterPos;
     Vec3 monsterBuffPos{0.f};
@@ -110,6 +111,7 @@ MapDef ParseMap(const std::filesystem::path& file) {
     d.edge = wj::RequireColor(g, "edge", gw);
     d.hasPath = g.contains("path");
     d.path = wj::OptionalColor(g, "path", gw, d.ground);
+    d.pathWidth = content::Optional<float>(g, "pathWidth", gw, 2.4f);
     d.sea = content::Optional<bool>(j, "sea", at, false);
 
     d.playerPos = Points(j, "playerPos", at, 2);
@@ -284,7 +286,7 @@ Node* BuildMap(engine::Scene& s, Node* parent, const MapDef& d) {
     if (d.hasPath) {
         // A lighter lane from the avatar to the wild side.
         float z0 = d.playerPos[0].z - 1.5f, z1 = d.playerPos[1].z + 1.f;
-        auto lane = m::Plane(Vec2(3.2f, z1 - z0), 2, std::max(2, int((z1 - z0) / 2.f)), d.path);
+        auto lane = m::Plane(Vec2(d.pathWidth, z1 - z0), 2, std::max(2, int((z1 - z0) / 2.f)), d.path);
         parts.push_back({wj::Facets(lane, 0.08f, 5u),
                          m::Place(Vec3(-d.groundCenter.x, 0.015f, (z0 + z1) * 0.5f - d.groundCenter.y))});
     }

@@ -331,7 +331,9 @@ TEST(WorldAvatar, AvatarCameraRigsAndPictures) {
     pc->vSubCam->SetEnabled(false);
     pc->vMainCam->SetEnabled(true);
     ts.Step();
-    EXPECT_GT(glm::dot(pc->transMainCam->forward(), av.avatar->forward()), 0.999f);
+    Vec3 firstPerson = av.avatar->rotation() * engine::Euler(pc->vMainCam->restPitch, 0.f, 0.f) * engine::kForward;
+    EXPECT_GT(glm::dot(pc->transMainCam->forward(), firstPerson), 0.999f);
+    EXPECT_LT(firstPerson.y, 0.f);  // a little down the map
 }
 
 TEST(WorldAvatar, LookAtTurnsAtMostTheGivenSpeedAndStaysUpright) {
