@@ -42,7 +42,7 @@ Bitmap Sheet(const std::vector<Bitmap>& tiles, int cols) {
 }
 
 // Little stand-ins where the wild side, the player's monsters and the boss will stand.
-void Markers(engine::Scene& s, Node* parent, const MapController& mc, const scene::BossSet& bosses, bool withBoss) {
+Node* Markers(engine::Scene& s, Node* parent, const MapController& mc, const scene::BossSet& bosses, bool withBoss) {
     namespace m = engine::meshes;
     for (auto* p : mc.enemiesPos)
         scene::wj::AddMesh(parent, "Enemy", m::Capsule(0.35f, 1.0f, 8, 2, engine::Color::FromHex(0xe83a5a)), p->position() + Vec3(0, 0.5f, 0));
@@ -53,7 +53,9 @@ void Markers(engine::Scene& s, Node* parent, const MapController& mc, const scen
         b->SetPosition(mc.playerPos[1]->position());
         b->SetRotation(mc.playerPos[1]->rotation());
         b->SetLocalScale(Vec3(4.f));
+        return b;
     }
+    return nullptr;
 }
 
 }  // namespace
@@ -71,21 +73,31 @@ int GalleryWorld(engine::Scene& s, engine::Renderer& r, const std::filesystem::p
         int written = 0;
 
         // Maps, from the avatar's eyes, at their placed scale and height.
-        std::vector<Bitmap> tiles;
+        std::vector<Bitmap> tiles, bossViews;
         for (auto& e : maps.all) {
             Node* holder = s.CreateNode("Holder " + e.name, root);
             Node* map = s.Instantiate(e.tpl, holder);
             map->SetLocalScale(Vec3(e.placedScale));
             if (e.kind == "normal" || e.kind == "evolve" || e.kind == "exchange") map->SetPosition(Vec3(0, 2, 0));
             auto* mc = map->GetComponent<MapController>();
-            Markers(s, holder, *mc, bosses, e.kind != "normal" && e.kind != "evolve");
+            Node* boss = Markers(s, holder, *mc, bosses, e.kind != "normal" && e.kind != "evolve");
             avatar.avatar->SetPosition(mc->playerPos[0]->position());
             avatar.avatar->SetRotation(mc->playerPos[0]->rotation());
             tiles.push_back(r.Capture(270, 480));
+            if (boss && (e.kind == "boss" || e.kind == "arena")) {
+                // The intro's first viewpoint, looking at the boss as the boss-view rig does.
+                Node* cam = avatar.player->transMainCam;
+                Vec3 camRest = cam->localEulerAngles();
+                avatar.avatar->SetPosition(mc->camPos[0]->position());
+                cam->LookAt(boss->position() + Vec3(0.f, avatar.player->vSubCam->lookAtHeight, 0.f));
+                bossViews.push_back(r.Capture(270, 480));
+                cam->SetLocalEulerAngles(camRest);
+            }
             holder->SetActive(false);
             engine::log::Info("gallery: map {} ({})", e.name, e.file);
         }
         if (engine::WritePng((dir / "world_maps.png").string(), Sheet(tiles, 5))) ++written;
+        if (engine::WritePng((dir / "world_boss_views.png").string(), Sheet(bossViews, 4))) ++written;
 
         // Bosses: every hat with every hair style, in a row per boss.
         std::vector<Bitmap> bossTiles;

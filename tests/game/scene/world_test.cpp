@@ -382,6 +382,6 @@ TEST(WorldGallery, WritesSheetsWhenAsked) {
     {
         TestScene ts;
         auto* r = ts->AddSystem<engine::Renderer>(&ts.scene());
-        EXPECT_EQ(GalleryWorld(ts.scene(), *r, dir), 4);
+        EXPECT_EQ(GalleryWorld(ts.scene(), *r, dir), 5);
     }
 }
