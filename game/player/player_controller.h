@@ -1,0 +1,65 @@
+#pragma once
+// The avatar: first-person camera, the hand of the equipped glove, the throw and the catch beam.
+#include <string>
+#include <vector>
+
+#include "engine/anim/animator.h"
+#include "engine/core/math.h"
+#include "engine/core/node.h"
+#include "engine/core/template.h"
+#include "engine/physics/collider.h"
+#include "engine/render/components.h"
+#include "game/foundation/kerno.h"
+
+class CatchBeam;
+class GameController;
+class HandEvents;
+
+// A view of the camera. The main rig leaves the first-person camera to the avatar's look; the
+// boss-view rig turns the camera towards its look-at target every frame it is enabled.
+class CameraRig : public Kerno::KernoBehaviour {
+public:
+    engine::Node* cameraNode = nullptr;  // the camera this rig drives
+    engine::Node* lookAt = nullptr;      // look-at target (boss view)
+    float lookAtHeight = 1.5f;           // aim this far above the target's origin
+    float restPitch = 0.f;               // first-person pitch given back by the main rig
+    void OnEnable() override;
+    void LateUpdate() override;
+};
+
+class PlayerController : public Kerno::KernoBehaviour {
+public:
+    float mouseSensitivity = 5.f;
+    float throwForwardForce = 10.f;
+    float throwUpForce = 3.f;
+    engine::Node* attackPos = nullptr;           // copied from the hand
+    engine::MeshRenderer* handRenderer = nullptr;// copied from the hand
+    engine::Node* transMainCam = nullptr;        // first-person camera node; the hand is its child
+    engine::Camera* fpsCam = nullptr;
+    CameraRig* vMainCam = nullptr;
+    CameraRig* vSubCam = nullptr;
+    bool invertLook = false;
+    engine::TemplatePtr laserPrefab;             // the catch beam
+    CatchBeam* laser = nullptr;
+    float verticalRotation = 0.f;                // degrees, within [-60, 85]
+    engine::Vec2 mouseInput{0.f};
+    engine::Vec3 direction{0.f};
+    GameController* gameController = nullptr;
+    std::vector<engine::Node*> allCatchFX;       // live catch beam(s)
+    engine::Node* handPos = nullptr;             // where the hand sits under the camera
+    engine::Animator* animator = nullptr;        // the hand's state machine
+    // State names of the hand's clips.
+    std::string clipIdle1, clipHoldMons, clipLose, clipWin, clipCatch2;
+    HandEvents* handEvents = nullptr;
+    engine::Node* emptyBox = nullptr;
+    engine::Node* normalBox = nullptr;
+    engine::Node* vipBox = nullptr;
+    float timeCounter = 0.f;
+    engine::TemplatePtr freeMonsterFX;
+    engine::PhysicsMaterial ballPhysicMat;
+
+    // Turns the avatar towards `target` by at most speed x frame time radians, upright.
+    void LookAt(engine::Node* target, float speed);
+    // Faces `target` at once (ignored when null).
+    void SimpleLookAt(engine::Node* target);
+};

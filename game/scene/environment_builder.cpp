@@ -1,0 +1,89 @@
+#include "game/scene/environment_builder.h"
+
+#include "engine/ui/paint.h"
+#include "game/scene/content_error.h"
+#include "game/scene/world_json.h"
+
+namespace scene {
+
+using content::Where;
+using engine::Vec3;
+
+namespace {
+
+engine::Light* MakeLight(engine::Scene& s, engine::Node* parent, const char* name, const nlohmann::json& j,
+                         const Where& at) {
+    const auto& l = content::RequireNode(j, name, at);
+    Where w = at / name;
+    engine::Node* n = s.CreateNode(name, parent);
+    n->SetEulerAngles(wj::RequireVec3(l, "euler", w));
+    auto* light = n->AddComponent<engine::Light>();
+    light->color = wj::RequireColor(l, "color", w);
+    light->intensity = content::Require<float>(l, "intensity", w);
+    return light;
+}
+
+std::vector<engine::SkyPtr> Skies(const nlohmann::json& j, const char* field, const Where& at, bool night) {
+    const auto& list = content::RequireNode(j, field, at);
+    std::vector<engine::SkyPtr> out;
+    for (size_t i = 0; i < list.size(); ++i) {
+        Where w = (at / field)[i];
+        int base = content::Require<int>(list[i], "base", w);
+        int count = night ? engine::SkyMaterial::NightVariants() : engine::SkyMaterial::DayVariants();
+        if (base < 0 || base >= count) throw content::ContentError(w.file, w.path + ".base", "is not a sky variant");
+        auto sky = std::make_shared<engine::SkyMaterial>(night ? engine::SkyMaterial::Night(base) : engine::SkyMaterial::Day(base));
+        sky->name = content::Require<std::string>(list[i], "name", w);
+        sky->top = wj::OptionalColor(list[i], "top", w, sky->top);
+        sky->horizon = wj::OptionalColor(list[i], "horizon", w, sky->horizon);
+        sky->bottom = wj::OptionalColor(list[i], "bottom", w, sky->bottom);
+        sky->stars = content::Optional<float>(list[i], "stars", w, sky->stars);
+        out.push_back(sky);
+    }
+    if (out.empty()) throw content::ContentError(at.file, (at / field).path, "needs at least one sky");
+    return out;
+}
+
+}  // namespace
+
+EnvironmentObjects BuildEnvironment(engine::Scene& s, engine::Node* parent, const std::filesystem::path& file) {
+    nlohmann::json j = content::LoadJson(file);
+    Where at{file.string(), ""};
+    EnvironmentObjects env;
+    env.mainLight = MakeLight(s, parent, "mainLight", j, at);
+    env.fillLight = MakeLight(s, parent, "fillLight", j, at);
+    env.skyDay = Skies(j, "skyDay", at, false);
+    env.skyNight = Skies(j, "skyNight", at, true);
+
+    auto& rs = engine::RenderSettings::Of(s);
+    rs.ambientLight = wj::RequireColor(j, "ambient", at);
+    const auto& fog = content::RequireNode(j, "fog", at);
+    rs.fogColor = wj::RequireColor(fog, "color", at / "fog");
+    rs.fogStart = content::Require<float>(fog, "start", at / "fog");
+    rs.fogEnd = content::Require<float>(fog, "end", at / "fog");
+    rs.skybox = env.skyDay.front();
+
+    const auto& js = content::RequireNode(j, "sea", at);
+    Where sw = at / "sea";
+    env.sea = s.CreateNode("Sea", parent);
+    env.sea->SetPosition(wj::RequireVec3(js, "position", sw));
+    auto* sea = env.sea->AddComponent<engine::Sea>();
+    sea->size = wj::RequireVec2(js, "size", sw);
+    sea->cells = content::Require<int>(js, "cells", sw);
+    sea->shallowColor = wj::RequireColor(js, "shallow", sw);
+    sea->deepColor = wj::RequireColor(js, "deep", sw);
+    sea->waveHeight = content::Require<float>(js, "waveHeight", sw);
+    sea->waveLength = content::Require<float>(js, "waveLength", sw);
+
+    const auto& hb = content::RequireNode(j, "whiteHealthBar", at);
+    Where hw = at / "whiteHealthBar";
+    int w = content::Require<int>(hb, "width", hw), h = content::Require<int>(hb, "height", hw);
+    float r = content::Require<float>(hb, "radius", hw);
+    if (w <= 0 || h <= 0) throw content::ContentError(hw.file, hw.path + ".width", "must be positive");
+    // White, so the bar's image colour alone decides its look; nine-sliced at the corners.
+    auto bmp = engine::ui::paint::RoundedRect(w, h, r, engine::ui::paint::Solid(engine::Color(1.f, 1.f, 1.f)));
+    env.whiteHealthBar = engine::ui::SpriteLibrary::Register(content::Require<std::string>(hb, "name", hw), bmp,
+                                                            engine::Vec4(r + 1.f));
+    return env;
+}
+
+}  // namespace scene
