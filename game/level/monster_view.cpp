@@ -3,6 +3,7 @@
 #include "engine/render/components.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/widgets.h"
+#include "engine/store/preference_store.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
 #include "game/monsters/monster_info.h"

@@ -51,4 +51,24 @@ public:
     engine::TemplatePtr attackFX;  // a ProjectileMover template
     std::array<int, 3> world{0, 0, 0};  // 0 grass, 1 fire, 2 water
     bool isCatching = false;
+
+    // Sets the playback speed and plays the state named like the clip (or the named state).
+    void PlayAnim(const MonsterClip& anim, float speed);
+    void PlayAnim(const std::string& stateName, float speed);
+    // Fires the trigger, then sets the speed: "move" a random 1.35 to 1.6 times faster,
+    // "attack" slower for the heavy species.
+    void SetAnimTrigger(const std::string& triggerName, float speed);
+    // Full health and the bar's maximum, colour and segment marks, by side and buff.
+    void SetHealthInfo();
+
+    struct HealthLook {
+        engine::Color color;
+        float divisor;
+    };
+    static HealthLook HealthLookFor(bool playerSide, float barMaximum);
+
+    void OnTriggerEnter(const engine::Collision& c) override;
+
+protected:
+    void OnUpdate() override;  // the ground probe
 };

@@ -5,6 +5,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/widgets.h"
+#include "engine/store/preference_store.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
 #include "game/monsters/enemy_monster.h"

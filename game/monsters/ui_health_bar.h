@@ -12,4 +12,10 @@ public:
     engine::ui::Image* imgFillHealthBar = nullptr;
     engine::ui::Slider* healthBarSlider = nullptr;
     float initScale = 1.f;  // the bar's own local x scale, captured on its first frame
+
+    // After every frame update: face the way the camera looks, keep a steady size on screen.
+    void LateUpdate() override;
+
+protected:
+    void OnStart() override;
 };

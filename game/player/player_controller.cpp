@@ -1,5 +1,7 @@
 #include "game/player/player_controller.h"
 
+#include "engine/tween/tween.h"
+
 #include <cmath>
 
 #include "engine/core/scene.h"
@@ -38,4 +40,10 @@ void PlayerController::LookAt(engine::Node* target, float speed) {
 
 void PlayerController::SimpleLookAt(engine::Node* target) {
     if (target) node()->LookAt(target->position());
+}
+
+void PlayerController::ShakePlayer() {
+    engine::Vec3 home = node()->position();
+    engine::Node* n = node();
+    node()->scene()->tweens().ShakePosition(n, 0.5f, 0.25f, 10, 90.f, false, true)->OnComplete([n, home] { n->SetPosition(home); });
 }

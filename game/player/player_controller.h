@@ -62,4 +62,6 @@ public:
     void LookAt(engine::Node* target, float speed);
     // Faces `target` at once (ignored when null).
     void SimpleLookAt(engine::Node* target);
+    // A short shake of the avatar that ends exactly where it began.
+    void ShakePlayer();
 };

@@ -24,4 +24,13 @@ public:
     std::vector<engine::Node*> Detached; // trails left behind at impact
     engine::Node* target = nullptr;
     engine::Node* spawner = nullptr;     // the monster that fired
+
+    // Flies to the centre of the target's mesh in 0.3 s; destroyed at the end of the move.
+    void OnSpawn(engine::Node* _target, engine::Node* _spawner);
+    void OnCollisionEnter(const engine::Collision& c) override;
+    void OnTriggerEnter(const engine::Collision& c) override;
+
+private:
+    void Hit(const engine::Collision& c);
+    std::weak_ptr<engine::Node> targetRef, spawnerRef;
 };
