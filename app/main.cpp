@@ -3,16 +3,23 @@
 #include <cstring>
 #include <string>
 
+#include "app/gallery.h"
 #include "app/options.h"
 #include "app/save_tool.h"
 #include "app/windowed.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene.h"
 #include "game/foundation/boot.h"
+#include "game/scene/main_scene.h"
 
 static int RunHeadless(const Options& opt, const std::filesystem::path& dataDir) {
     engine::Scene scene(opt.seed);
-    BootGame(scene, dataDir);
+    std::string error;
+    auto runtime = BootGame(scene, dataDir, error);
+    if (!runtime) {
+        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        return 1;
+    }
     const float dt = 1.f / 60.f;
     for (long long i = 0; opt.frames < 0 || i < opt.frames; ++i) scene.Step(dt);
     return 0;
@@ -30,6 +37,7 @@ int main(int argc, char** argv) {
         std::fputs(HelpText(), stdout);
         return 0;
     }
+    if (!opt.gallery.empty()) return RunGallery(opt.gallery, opt.seed);
     auto dataDir = engine::ResolveDataDir(opt.dataDir);
     if (dataDir.empty()) return 1;
     return opt.headless ? RunHeadless(opt, dataDir) : RunWindowed(opt, dataDir);

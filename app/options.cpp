@@ -41,6 +41,14 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.seed = uint64_t(n);
+        } else if (a == "--gallery") {
+            const char* v = value("--gallery");
+            if (!v) return false;
+            if (!*v) {
+                error = "--gallery needs a folder";
+                return false;
+            }
+            o.gallery = v;
         } else if (a == "--data-dir") {
             const char* v = value("--data-dir");
             if (!v) return false;
@@ -108,6 +116,7 @@ const char* HelpText() {
            "  --window WxH      window size in points (default 450x800, portrait)\n"
            "  --screenshot FILE render the game and write a PNG of the window's size, then exit\n"
            "  --at SECONDS      game time of the screenshot (default 0); the game steps 1/60 s per frame\n"
+           "  --gallery DIR     render contact sheets of every monster, map, boss, ball and glove into DIR\n"
            "Windowed runs need a display; SDL_VIDEODRIVER=offscreen renders without one.\n"
            "\n"
            "       velmora save dump FILE          print a save file as JSON\n"

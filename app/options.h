@@ -11,6 +11,7 @@ struct Options {
     int windowWidth = 450;   // --window WxH
     int windowHeight = 800;
     std::string screenshot;  // --screenshot FILE
+    std::string gallery;     // --gallery DIR
     double at = -1.0;        // --at SECONDS (game time of the screenshot)
 };
 

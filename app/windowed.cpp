@@ -13,6 +13,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/event_system.h"
 #include "game/foundation/boot.h"
+#include "game/scene/main_scene.h"
 
 int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
     const bool shot = !opt.screenshot.empty();
@@ -43,8 +44,12 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
     engine::audio::AudioSystem::Of(scene).Open(shot ? engine::audio::Backend::Null : engine::audio::Backend::Device);
     auto* renderer = scene.AddSystem<engine::Renderer>(&scene);
 
-    BootGame(scene, dataDir);
-    BuildDemoScene(scene);
+    std::string bootError;
+    auto runtime = BootGame(scene, dataDir, bootError);
+    if (!runtime) {
+        std::fprintf(stderr, "velmora: %s\n", bootError.c_str());
+        return 1;
+    }
 
     if (shot) {
         // Game logic steps 1/60 s per frame up to the asked time; only the last frame is drawn.

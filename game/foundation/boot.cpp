@@ -1,12 +1,36 @@
 #include "game/foundation/boot.h"
 
+#include "engine/core/paths.h"
+#include "engine/platform/engine_systems.h"
+#include "engine/store/preference_store.h"
+#include "game/data/data_dir.h"
+#include "game/data/static_string.h"
 #include "game/foundation/kerno.h"
 #include "game/foundation/loading.h"
-#include "game/foundation/pools.h"
+#include "game/scene/content_error.h"
+#include "game/scene/main_scene.h"
+#include "game/services/send_event_manager.h"
 
-void BootGame(engine::Scene& scene, const std::filesystem::path& dataDir) {
-    (void)dataDir;
+std::unique_ptr<scene::GameRuntime> BootGame(engine::Scene& scene, const std::filesystem::path& dataDir,
+                                             std::string& error) {
     Kerno::ActiveScene() = &scene;
+    engine::EnsureEngineSystems(scene);
+    auto rt = std::make_unique<scene::GameRuntime>();
+    rt->dataDir = dataDir;
+    try {
+        rt->content = scene::LoadContent(engine::ContentDir());
+    } catch (const content::ContentError& e) {
+        error = e.what();
+        return nullptr;
+    }
+    game::StaticString::Init(dataDir);
+    rt->prefs = engine::PreferenceStore::Open(game::PreferencePath(dataDir).string());
+    if (!rt->prefs) {
+        error = "cannot open the preference store in " + dataDir.string();
+        return nullptr;
+    }
+    engine::PreferenceStore::SetInstance(rt->prefs.get());
+    rt->analytics = std::make_unique<AnalyticsSink>(dataDir / "analytics.jsonl");
 
     engine::SceneDef loadingScene{"Loading", {[](engine::Scene& s) {
         engine::Node* ui = s.CreateNode("LoadingCanvas");
@@ -15,18 +39,7 @@ void BootGame(engine::Scene& scene, const std::filesystem::path& dataDir) {
         loading->txtLoadScene = s.CreateNode("TxtLoadScene", ui)->AddComponent<engine::ui::Text>();
     }}};
     scene.RegisterScene(kSceneLoading, std::move(loadingScene));
-
-    // The main scene: pools first, so nothing spawns before they exist.
-    engine::SceneDef mainScene{"Main", {
-        [](engine::Scene& s) {
-            engine::Node* pools = s.CreateNode("Pools");
-            s.CreateNode("PoolMap", pools)->AddComponent<PoolMap>();
-            s.CreateNode("PoolEnemyMonster", pools)->AddComponent<PoolEnemyMonster>();
-            s.CreateNode("PoolPlayerMonster", pools)->AddComponent<PoolPlayerMonster>();
-            s.CreateNode("PoolMonsterBall", pools)->AddComponent<PoolMonsterBall>();
-            s.CreateNode("PoolVFX", pools)->AddComponent<PoolVFX>();
-        },
-    }};
-    scene.RegisterScene(kSceneMain, std::move(mainScene));
+    scene.RegisterScene(kSceneMain, scene::MainSceneDef(*rt));
     scene.LoadScene(kSceneLoading);
+    return rt;
 }

@@ -1,11 +1,20 @@
 #pragma once
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "engine/core/scene.h"
+
+namespace scene {
+struct GameRuntime;
+}
 
 // Scene indices: the loading scene and the main scene.
 inline constexpr int kSceneLoading = 0;
 inline constexpr int kSceneMain = 1;
 
-// Registers the game's scenes and loads the loading scene, which then loads the main scene.
-void BootGame(engine::Scene& scene, const std::filesystem::path& dataDir);
+// Opens the player's data in `dataDir`, reads the content, registers the game's scenes and
+// loads the loading scene, which then loads the main scene. On a content or data error returns
+// null with one line in `error` naming what is wrong.
+std::unique_ptr<scene::GameRuntime> BootGame(engine::Scene& scene, const std::filesystem::path& dataDir,
+                                             std::string& error);

@@ -4,6 +4,7 @@
 #include "game/foundation/kerno.h"
 #include "game/foundation/loading.h"
 #include "game/foundation/pools.h"
+#include "game/scene/main_scene.h"
 #include "tests/support/harness.h"
 
 using testing_support::TestScene;
@@ -92,7 +93,9 @@ TEST(Singletons, InstanceFindsTheObjectOrNone) {
 
 TEST(Boot, MainSceneCreatesThePools) {
     TestScene ts;
-    BootGame(ts.scene(), {});
+    std::string error;
+    auto runtime = BootGame(ts.scene(), testing::TempDir(), error);
+    ASSERT_TRUE(runtime) << error;
     ts.StepSeconds(1.f);
     EXPECT_EQ(ts->currentSceneIndex(), kSceneMain);
     ASSERT_NE(PoolMap::pool, nullptr);

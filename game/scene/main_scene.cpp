@@ -1,0 +1,210 @@
+#include "game/scene/main_scene.h"
+
+#include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/nav/nav_graph.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/renderer.h"
+#include "engine/store/preference_store.h"
+#include "game/foundation/pools.h"
+#include "game/level/game_controller.h"
+#include "game/level/monster_view.h"
+#include "game/monsters/monster_info.h"
+#include "game/player/boss_controller.h"
+#include "game/player/hand_events.h"
+#include "game/player/player_controller.h"
+#include "game/scene/avatar_builder.h"
+#include "game/scene/content_error.h"
+#include "game/scene/environment_builder.h"
+#include "game/scene/layers.h"
+#include "game/scene/portraits.h"
+#include "game/services/audio_manager.h"
+#include "game/services/manager_ads.h"
+#include "game/services/send_event_manager.h"
+#include "game/ui/ui_manager.h"
+
+namespace scene {
+
+GameRuntime::~GameRuntime() = default;
+
+static game::TextTable LoadTable(const std::filesystem::path& path) {
+    auto t = game::TextTable::Load(path);
+    if (!t) throw content::ContentError(path.string(), "(file)", "cannot be read");
+    return std::move(*t);
+}
+
+std::shared_ptr<GameContent> LoadContent(const std::filesystem::path& dir) {
+    auto c = std::make_shared<GameContent>();
+    c->monsters = MonsterLibrary::Load(dir / "catalogue.json");
+    c->levelScript = LoadTable(dir / "level_script.csv");
+    c->arenaTop100 = LoadTable(dir / "arena_top100.csv");
+    c->maps = LoadMaps(dir / "maps");
+    c->balls = LoadBalls(dir / "balls.json");
+    c->bosses = LoadBosses(dir / "bosses.json");
+    c->gloves = LoadGloves(dir / "gloves.json");
+    c->sounds = LoadSounds(dir / "sounds.json");
+    c->avatarFile = dir / "avatar.json";
+    c->environmentFile = dir / "environment.json";
+    if (!std::filesystem::exists(c->avatarFile)) throw content::ContentError(c->avatarFile.string(), "(file)", "is missing");
+    if (!std::filesystem::exists(c->environmentFile))
+        throw content::ContentError(c->environmentFile.string(), "(file)", "is missing");
+    return c;
+}
+
+namespace {
+
+template <typename T> std::vector<T*> Prototypes(engine::Scene& s, const std::vector<engine::TemplatePtr>& tpls) {
+    std::vector<T*> out;
+    for (auto& t : tpls)
+        if (engine::Node* n = s.CreatePrefab(t))
+            if (auto* c = n->GetComponent<T>()) out.push_back(c);
+    return out;
+}
+
+template <typename T> T* Prototype(engine::Scene& s, const engine::TemplatePtr& t) {
+    engine::Node* n = t ? s.CreatePrefab(t) : nullptr;
+    return n ? n->GetComponent<T>() : nullptr;
+}
+
+// Everything the steps share while the scene is built.
+struct Build {
+    GameRuntime* rt = nullptr;
+    std::vector<MonsterInfo*> monsters;
+    std::vector<engine::Node*> balls;
+    std::vector<MapController*> normal, boss, arena;
+    MapController* evolve = nullptr;
+    MapController* exchange = nullptr;
+    std::vector<BossController*> bosses;
+    BossController* exchangeBoss = nullptr;
+    std::vector<HandEvents*> gloves;
+    AvatarObjects avatar;
+    EnvironmentObjects env;
+    engine::NavGraph* graph = nullptr;
+    MonsterView* bar = nullptr;
+};
+
+}  // namespace
+
+engine::SceneDef MainSceneDef(GameRuntime& rt) {
+    auto b = std::make_shared<Build>();
+    b->rt = &rt;
+    engine::SceneDef def{"Main", {}};
+
+    // Pools first, so nothing spawns before they exist; the engine's systems with them.
+    def.steps.push_back([](engine::Scene& s) {
+        if (!s.GetSystem<engine::PhysicsWorld>()) s.AddSystem<engine::PhysicsWorld>(s);
+        if (!s.GetSystem<engine::NavSystem>()) s.AddSystem<engine::NavSystem>(s);
+        engine::Node* pools = s.CreateNode("Pools");
+        s.CreateNode("PoolMap", pools)->AddComponent<PoolMap>();
+        s.CreateNode("PoolEnemyMonster", pools)->AddComponent<PoolEnemyMonster>();
+        s.CreateNode("PoolPlayerMonster", pools)->AddComponent<PoolPlayerMonster>();
+        s.CreateNode("PoolMonsterBall", pools)->AddComponent<PoolMonsterBall>();
+        s.CreateNode("PoolVFX", pools)->AddComponent<PoolVFX>();
+    });
+    // The monster catalogue, with its portraits.
+    def.steps.push_back([b](engine::Scene& s) {
+        auto& lib = *b->rt->content->monsters;
+        MakeMonsterPortraits(s, s.GetSystem<engine::Renderer>(), lib);
+        for (engine::Node* n : BuildMonsterPrototypes(s, lib))
+            if (auto* m = n->GetComponent<MonsterInfo>()) b->monsters.push_back(m);
+    });
+    // Maps, bosses, balls and gloves.
+    def.steps.push_back([b](engine::Scene& s) {
+        auto& c = *b->rt->content;
+        b->normal = Prototypes<MapController>(s, c.maps.normal);
+        b->boss = Prototypes<MapController>(s, c.maps.boss);
+        b->arena = Prototypes<MapController>(s, c.maps.arena);
+        b->evolve = Prototype<MapController>(s, c.maps.evolve);
+        b->exchange = Prototype<MapController>(s, c.maps.exchange);
+        b->bosses = Prototypes<BossController>(s, {c.bosses.boss, c.bosses.superBoss});
+        b->exchangeBoss = Prototype<BossController>(s, c.bosses.exchangeBoss);
+        for (auto& t : c.balls.monsterBall)
+            if (engine::Node* n = s.CreatePrefab(t)) b->balls.push_back(n);
+        RegisterGloveSprites(c.gloves, s, s.GetSystem<engine::Renderer>());
+        b->gloves = Prototypes<HandEvents>(s, c.gloves.allGloves);
+    });
+    // The world: lights, skies, sea, the avatar and the navigation graph.
+    def.steps.push_back([b](engine::Scene& s) {
+        auto& c = *b->rt->content;
+        engine::Node* world = s.CreateNode("World");
+        b->env = BuildEnvironment(s, world, c.environmentFile);
+        b->avatar = BuildAvatar(s, world, c.avatarFile, c.balls);
+        if (b->avatar.player && b->avatar.player->handPos) {
+            b->avatar.player->handPos->SetLocalPosition(c.gloves.handPosPosition);
+            b->avatar.player->handPos->SetLocalEulerAngles(c.gloves.handPosEuler);
+        }
+        engine::Node* nav = s.CreateNode("PathGraph", world);
+        b->graph = nav->AddComponent<engine::NavGraph>();
+        b->graph->settings.walkableMask = layers::kWalkableMask;
+        b->graph->settings.obstacleMask = layers::kObstacleMask;
+    });
+    // The managers. The game controller is filled before it wakes, as a scene file would.
+    def.steps.push_back([b](engine::Scene& s) {
+        auto& rt = *b->rt;
+        auto& c = *rt.content;
+        engine::Node* services = s.CreateNode("Services");
+
+        engine::Node* audioNode = s.CreateNode("AudioManager", services);
+        audioNode->SetActive(false);
+        auto* audio = audioNode->AddComponent<AudioManager>();
+        audio->prefs = rt.prefs.get();
+        audio->audioClips = c.sounds.effects;
+        audio->CreateSound();
+        for (auto& m : c.sounds.music) audio->soundsBackGround.push_back(Sound{m->name, m, 1.f, 1.f, true, false});
+        audio->sourceBackGround = s.CreateNode("Music", audioNode)->AddComponent<engine::audio::AudioSource>();
+        audio->sourceClick = s.CreateNode("Click", audioNode)->AddComponent<engine::audio::AudioSource>();
+        audio->sourceClick->clip = c.sounds.FindEffect("Click");
+        audio->audioSourceOncePlay.push_back(s.CreateNode("OncePlay", audioNode)->AddComponent<engine::audio::AudioSource>());
+        audioNode->SetActive(true);
+
+        engine::Node* events = s.CreateNode("SendEventManager", services);
+        events->SetActive(false);
+        events->AddComponent<SendEventManager>()->sink = rt.analytics.get();
+        events->SetActive(true);
+        s.CreateNode("AttributionTracker", services)->AddComponent<AttributionTracker>();
+        s.CreateNode("ManagerAds", services)->AddComponent<ManagerAds>();
+
+        engine::Node* uiNode = s.CreateNode("UIManager");
+        auto* ui = uiNode->AddComponent<UIManager>();
+        engine::Node* barNode = s.CreateNode("MonsterView", uiNode);
+        b->bar = barNode->AddComponent<MonsterView>();
+        b->bar->AddEmptyButtonNotScroll();  // entry 0: the slot-reward button
+        ui->monsterView = b->bar;
+
+        engine::Node* gcNode = s.CreateNode("GameController");
+        gcNode->SetActive(false);
+        auto* gc = gcNode->AddComponent<GameController>();
+        gc->prefs = rt.prefs.get();
+        gc->txtLevelScript = &c.levelScript;
+        gc->txtArenaTop100 = &c.arenaTop100;
+        gc->mainCam = b->avatar.mainCam;
+        gc->player = b->avatar.player;
+        gc->pathGraph = b->graph;
+        gc->allMonster = b->monsters;
+        gc->monsterBall = b->balls;
+        gc->evolveMaps = b->evolve;
+        gc->exchangeMaps = b->exchange;
+        gc->allNormalMaps = b->normal;
+        gc->allBossMaps = b->boss;
+        gc->allArenaMaps = b->arena;
+        gc->mainLight = b->env.mainLight;
+        gc->fillLight = b->env.fillLight;
+        gc->skyDay = b->env.skyDay;
+        gc->skyNight = b->env.skyNight;
+        gc->sea = b->env.sea;
+        gc->exchangeBoss = b->exchangeBoss;
+        gc->allBoss = b->bosses;
+        gc->allGloves = b->gloves;
+        gc->allGlovesAvatar = c.gloves.allGlovesAvatar;
+        gc->allGlovesBg = c.gloves.allGlovesBg;
+        gc->allAvatar = b->avatar.allAvatar;
+        gc->whiteHealthBar = b->env.whiteHealthBar;
+        if (b->avatar.player) b->avatar.player->gameController = gc;
+        gcNode->SetActive(true);
+        gc->ChangeTime(true);
+    });
+    return def;
+}
+
+}  // namespace scene

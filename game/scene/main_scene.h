@@ -1,0 +1,52 @@
+#pragma once
+// The game's content and the main scene built from it: the managers' nodes, the prototypes of
+// every template, the avatar, lights and skies, with every configured field filled.
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/scene.h"
+#include "game/data/text_table.h"
+#include "game/scene/ball_builder.h"
+#include "game/scene/boss_builder.h"
+#include "game/scene/hand_builder.h"
+#include "game/scene/map_builder.h"
+#include "game/scene/monster_builder.h"
+#include "game/scene/sound_builder.h"
+
+namespace engine {
+class PreferenceStore;
+}
+class AnalyticsSink;
+
+namespace scene {
+
+struct GameContent {
+    std::shared_ptr<MonsterLibrary> monsters;
+    game::TextTable levelScript;
+    game::TextTable arenaTop100;
+    MapSet maps;
+    BallContent balls;
+    BossSet bosses;
+    GloveSet gloves;
+    SoundBank sounds;
+    std::filesystem::path avatarFile;
+    std::filesystem::path environmentFile;
+};
+
+// Reads every content file under `dir`. A missing or malformed file or field throws
+// content::ContentError naming the file and the field.
+std::shared_ptr<GameContent> LoadContent(const std::filesystem::path& dir);
+
+// What the running game keeps beside the scene: the content, the store, the analytics sink.
+struct GameRuntime {
+    std::filesystem::path dataDir;
+    std::shared_ptr<GameContent> content;
+    std::unique_ptr<engine::PreferenceStore> prefs;
+    std::unique_ptr<AnalyticsSink> analytics;
+    ~GameRuntime();
+};
+
+// The build steps of the main scene (one step per frame while loading).
+engine::SceneDef MainSceneDef(GameRuntime& runtime);
+
+}  // namespace scene
