@@ -12,6 +12,7 @@ struct Options {
     int windowHeight = 800;
     std::string screenshot;  // --screenshot FILE
     std::string gallery;     // --gallery DIR
+    bool demo = false;       // --demo: the engine's demo scene instead of the game
     double at = -1.0;        // --at SECONDS (game time of the screenshot)
 };
 

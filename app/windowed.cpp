@@ -44,11 +44,16 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
     engine::audio::AudioSystem::Of(scene).Open(shot ? engine::audio::Backend::Null : engine::audio::Backend::Device);
     auto* renderer = scene.AddSystem<engine::Renderer>(&scene);
 
-    std::string bootError;
-    auto runtime = BootGame(scene, dataDir, bootError);
-    if (!runtime) {
-        std::fprintf(stderr, "velmora: %s\n", bootError.c_str());
-        return 1;
+    std::unique_ptr<scene::GameRuntime> runtime;
+    if (opt.demo) {
+        BuildDemoScene(scene);
+    } else {
+        std::string bootError;
+        runtime = BootGame(scene, dataDir, bootError);
+        if (!runtime) {
+            std::fprintf(stderr, "velmora: %s\n", bootError.c_str());
+            return 1;
+        }
     }
 
     if (shot) {

@@ -32,7 +32,7 @@ TEST(RenderScreenshot, DemoSceneShowsSkyGroundAndText) {
     auto png = dir / "shot.png";
     std::filesystem::remove(png);
     std::string cmd = std::string("SDL_VIDEODRIVER=offscreen ") + VELMORA_BINARY + " --data-dir " + (dir / "data").string() +
-                      " --screenshot " + png.string() + " --at 1";
+                      " --demo --screenshot " + png.string() + " --at 1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     Bitmap img = ReadPng(png.string());
     ASSERT_EQ(img.width, 450);

@@ -1,6 +1,7 @@
 // Round trips through the platform's own binary formatter (mono): files it writes must read
 // here, files written here must read there, and for the same record the bytes must agree.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -50,11 +51,18 @@ protected:
         fs::path exe = FixtureExe();
         fs::create_directories(exe.parent_path());
         fs::path src = fs::path(__FILE__).parent_path() / "SaveFixtures.cs";
-        // The assembly name of the game's classes comes from the output file name.
-        if (RunCommand("mcs -nologo -out:" + Quote(exe) + " " + Quote(src) + " 2>&1") != 0) {
+        // The assembly name of the game's classes comes from the output file name. Test
+        // processes run in parallel: each compiles into its own folder and renames into place,
+        // so no process ever runs a half-written program.
+        fs::path own = exe.parent_path() / ("build-" + std::to_string(::getpid()));
+        fs::create_directories(own);
+        if (RunCommand("mcs -nologo -out:" + Quote(own / exe.filename()) + " " + Quote(src) + " 2>&1") != 0) {
             why = "mcs could not compile SaveFixtures.cs";
             return;
         }
+        std::error_code ec;
+        fs::rename(own / exe.filename(), exe, ec);
+        fs::remove_all(own, ec);
         ready = true;
     }
 
