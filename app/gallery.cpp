@@ -37,11 +37,17 @@ int RunGallery(const std::filesystem::path& dir, unsigned long long seed) {
         screen.width = window->drawableWidth();
         screen.height = window->drawableHeight();
         auto* renderer = scene.AddSystem<engine::Renderer>(&scene);
-        int n = p.fn(scene, *renderer, dir);
-        if (n < 0) {
+        auto pngs = [&] {
+            int k = 0;
+            for (auto& e : std::filesystem::directory_iterator(dir)) k += e.path().extension() == ".png";
+            return k;
+        };
+        int before = pngs();
+        if (p.fn(scene, *renderer, dir) < 0) {
             std::fprintf(stderr, "velmora: gallery of %s failed\n", p.what);
             return 1;
         }
+        int n = pngs() - before;
         std::printf("gallery: %d sheets of %s\n", n, p.what);
         written += n;
     }

@@ -314,6 +314,8 @@ void RegisterGloveSprites(GloveSet& set, engine::Scene& scene, engine::Renderer*
     namespace paint = engine::ui::paint;
     set.allGlovesAvatar.clear();
     set.allGlovesBg.clear();
+    // Headless runs never draw: small pictures keep start-up quick.
+    const int px = renderer ? 256 : 32;
     for (size_t i = 0; i < set.looks.size(); ++i) {
         const GloveLook& g = set.looks[i];
         engine::Bitmap icon;
@@ -321,11 +323,11 @@ void RegisterGloveSprites(GloveSet& set, engine::Scene& scene, engine::Renderer*
             icon = RenderGloveIcon(g, scene, *renderer);
         } else {
             // A mitten outline in the glove's colours.
-            icon = paint::Polygon(256, {{-0.45f, -0.9f}, {0.45f, -0.9f}, {0.5f, 0.3f}, {0.85f, 0.15f}, {0.9f, 0.35f}, {0.5f, 0.75f},
+            icon = paint::Polygon(px, {{-0.45f, -0.9f}, {0.45f, -0.9f}, {0.5f, 0.3f}, {0.85f, 0.15f}, {0.9f, 0.35f}, {0.5f, 0.75f},
                                         {0.2f, 0.9f}, {-0.3f, 0.9f}, {-0.5f, 0.6f}},
-                                  paint::Gradient(g.glove, Shade(g.glove, 0.75f), Shade(g.cuff, 0.6f), 6.f));
+                                  paint::Gradient(g.glove, Shade(g.glove, 0.75f), Shade(g.cuff, 0.6f), 6.f * px / 256.f));
         }
-        engine::Bitmap bg = paint::RoundedRect(256, 256, 36.f, paint::Gradient(g.iconBg, g.iconBg2, Color(1.f, 1.f, 1.f, 0.9f), 6.f));
+        engine::Bitmap bg = paint::RoundedRect(px, px, 36.f * px / 256.f, paint::Gradient(g.iconBg, g.iconBg2, Color(1.f, 1.f, 1.f, 0.9f), 6.f));
         set.allGlovesAvatar.push_back(engine::ui::SpriteLibrary::Register("Glove" + std::to_string(i), icon));
         set.allGlovesBg.push_back(engine::ui::SpriteLibrary::Register("GloveBg" + std::to_string(i), bg));
     }

@@ -91,6 +91,8 @@ std::array<Bitmap, 2> MonsterPortraitPictures(Scene& scene, Renderer* renderer, 
 }
 
 int MakeMonsterPortraits(Scene& scene, Renderer* renderer, MonsterLibrary& library, int size) {
+    // Without a renderer nothing is ever drawn: small stand-ins keep start-up quick.
+    if (!renderer) size = std::min(size, 32);
     int count = 0;
     for (const MonsterRecipe& r : library.species()) {
         auto pics = MonsterPortraitPictures(scene, renderer, library, r.ID, size);

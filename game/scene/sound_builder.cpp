@@ -1,3 +1,4 @@
+#include <future>
 #include "game/scene/sound_builder.h"
 
 #include <set>
@@ -22,6 +23,7 @@ SoundBank LoadSounds(const std::filesystem::path& file, int sampleRate) {
     content::Where top{fname, ""};
     SoundBank bank;
     std::set<std::string> seen;
+    std::vector<std::future<engine::audio::ClipPtr>> effectJobs, musicJobs;
     auto list = [&](const char* field, auto make) {
         const auto& arr = content::RequireNode(doc, field, top);
         if (!arr.is_array()) throw content::ContentError(fname, field, "is not a list");
@@ -39,12 +41,15 @@ SoundBank LoadSounds(const std::filesystem::path& file, int sampleRate) {
         if (!std::set<std::string>{"sine", "square", "triangle", "saw", "noise"}.count(wave))
             throw content::ContentError(fname, (w / "wave").path, "is not a wave name");
         auto r = engine::audio::RecipeFromJson(j);
-        bank.effects.push_back(engine::audio::Synthesize(r, sampleRate));
+        effectJobs.push_back(std::async(std::launch::async, [r, sampleRate] { return engine::audio::Synthesize(r, sampleRate); }));
     });
     list("music", [&](const nlohmann::json& j, const content::Where& w) {
         for (const char* f : {"bpm", "bars"}) content::Require<float>(j, f, w);
         auto m = engine::audio::MusicFromJson(j);
-        bank.music.push_back(engine::audio::SynthesizeMusic(m, sampleRate));
+        musicJobs.push_back(std::async(std::launch::async, [m, sampleRate] { return engine::audio::SynthesizeMusic(m, sampleRate); }));
     });
+    // Every clip is synthesised on its own thread (the recipes are independent); order is kept.
+    for (auto& f : effectJobs) bank.effects.push_back(f.get());
+    for (auto& f : musicJobs) bank.music.push_back(f.get());
     return bank;
 }
