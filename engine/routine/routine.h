@@ -106,7 +106,9 @@ struct NextFrame {
     void await_resume() const noexcept {}
 };
 
-// Waits until the predicate holds, checked once per frame.
+// Waits until the predicate holds, checked once per frame. Bind it to a named variable before
+// awaiting it (`WaitUntil w(pred); co_await w;`): GCC 12 destroys a non-trivial awaiter
+// temporary twice at the end of the routine.
 struct WaitUntil {
     std::function<bool()> pred;
     explicit WaitUntil(std::function<bool()> p) : pred(std::move(p)) {}

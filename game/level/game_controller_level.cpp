@@ -282,7 +282,7 @@ void GameController::UseMainCam() {
 void GameController::UseSubCam() {
     if (!player || !currentBoss) return;
     if (player->vSubCam) {
-        player->vSubCam->lookAt = currentBoss->node();
+        player->vSubCam->SetLookAt(currentBoss->node());
         player->vSubCam->SetEnabled(true);
     }
     if (player->vMainCam) player->vMainCam->SetEnabled(false);

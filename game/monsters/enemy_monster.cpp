@@ -256,9 +256,14 @@ void EnemyMonster::DelayTakeDmg(MonsterInfo* targetInfo, float delay) {
 
 engine::Routine EnemyMonster::IEDelayTakeDmg(std::weak_ptr<engine::Component> weakTarget, float delay) {
     co_await engine::WaitSeconds(delay);
+    ResolveHit(weakTarget);
+}
+
+// Kept out of the routine: a routine body holds no early returns past its locals.
+void EnemyMonster::ResolveHit(const std::weak_ptr<engine::Component>& weakTarget) {
     auto locked = weakTarget.lock();
     auto* t = static_cast<MonsterInfo*>(locked.get());
-    if (!t || !t->IsAlive()) co_return;
+    if (!t || !t->IsAlive()) return;
     if (monster_util::GroundDistance(node()->position(), t->node()->position()) <= Reach())
         t->health -= info->dmg * LevelDamageMultiplier(PrefInt(SS::saveLevel));
     if (t->healthBar) t->healthBar->SetValue(t->health);
@@ -304,29 +309,31 @@ engine::Routine EnemyMonster::IECatch() {
     // Flags live on the heap: a tween may finish after this routine was stopped.
     auto shrunk = std::make_shared<bool>(false);
     s.tweens().Scale(node(), Vec3(0.0001f), std::max(0.f, d1 - 0.5f))->OnComplete([shrunk] { *shrunk = true; });
-    co_await engine::WaitUntil([shrunk] { return *shrunk; });
-    if (!node()->activeInHierarchy()) co_return;
+    while (!*shrunk) co_await engine::NextFrame();
+    if (node()->activeInHierarchy()) {
+        auto moved = std::make_shared<bool>(false);
+        if (auto f = fx2w.lock()) s.tweens().Move(f.get(), node()->position(), 0.75f)->OnComplete([moved] { *moved = true; });
+        else *moved = true;
+        while (!*moved) co_await engine::NextFrame();
+        EndCatch(fx2w);
+    }
+}
 
-    auto moved = std::make_shared<bool>(false);
-    if (auto f = fx2w.lock()) s.tweens().Move(f.get(), node()->position(), 0.75f)->OnComplete([moved] { *moved = true; });
-    else *moved = true;
-    co_await engine::WaitUntil([moved] { return *moved; });
+void EnemyMonster::EndCatch(const std::weak_ptr<engine::Node>& fx2w) {
+    engine::Scene& s = *node()->scene();
     if (auto f = fx2w.lock(); f && PoolVFX::pool && PoolVFX::pool->IsSpawned(f.get())) PoolVFX::pool->Despawn(f.get());
     PlaySound("Pop", 0.5f);
-    engine::Node* fx3 = PoolVFX::pool ? PoolVFX::pool->Spawn(info->catchingFX3, node()->position(), down) : nullptr;
+    engine::Node* fx3 = PoolVFX::pool ? PoolVFX::pool->Spawn(info->catchingFX3, node()->position(), engine::Euler(-90.f, 0.f, 0.f)) : nullptr;
     float d3 = fx3 ? engine::ParticleSystem::DurationOf(fx3) : 0.5f;
     if (fx3) PoolVFX::pool->Despawn(fx3, d3);
-
-    bool toDraw;
+    bool toDraw = true;
     if (!gameController->isInSpecialWorld) {
         int kind = gameController->ReadInt(gameController->LevelRow(), 14);
         if (kind == 1 || kind == 2) {
             CatchFail(d3);
-            co_return;
+            return;
         }
         toDraw = info->IDMonsterEvolve == -1;
-    } else {
-        toDraw = true;
     }
     if (!toDraw || s.random.Range(0, 100) >= 20) CatchSuccessful();
     else CatchFail(d3);

@@ -62,6 +62,8 @@ private:
     engine::Routine IEEvolved();
     engine::Routine IEDelayTakeDmg(std::weak_ptr<engine::Component> targetInfo, float delay);
     engine::Routine IECatch();
+    void EndCatch(const std::weak_ptr<engine::Node>& fx2w);
+    void ResolveHit(const std::weak_ptr<engine::Component>& weakTarget);
     engine::Routine IEDespawn();
     engine::Routine IEAfterCaught();
     engine::Routine IERetargetAfterKill();

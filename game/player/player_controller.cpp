@@ -14,8 +14,9 @@ void CameraRig::OnEnable() {
 }
 
 void CameraRig::LateUpdate() {
-    if (cameraNode && lookAt && lookAt->IsAlive())
-        cameraNode->LookAt(lookAt->position() + Vec3(0.f, lookAtHeight, 0.f));
+    auto target = lookAtRef.lock();
+    if (cameraNode && target && target->IsAlive())
+        cameraNode->LookAt(target->position() + Vec3(0.f, lookAtHeight, 0.f));
 }
 
 void PlayerController::LookAt(engine::Node* target, float speed) {

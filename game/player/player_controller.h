@@ -21,6 +21,12 @@ class CameraRig : public Kerno::KernoBehaviour {
 public:
     engine::Node* cameraNode = nullptr;  // the camera this rig drives
     engine::Node* lookAt = nullptr;      // look-at target (boss view)
+    // Sets the look-at target; a target destroyed later is simply no longer followed.
+    void SetLookAt(engine::Node* n) {
+        lookAt = n;
+        lookAtRef = n ? n->weak() : std::weak_ptr<engine::Node>{};
+    }
+    std::weak_ptr<engine::Node> lookAtRef;
     float lookAtHeight = 1.5f;           // aim this far above the target's origin
     float restPitch = 0.f;               // first-person pitch given back by the main rig
     void OnEnable() override;
