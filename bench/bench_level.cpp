@@ -1,0 +1,89 @@
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/core/scene.h"
+#include "engine/platform/engine_systems.h"
+#include "engine/store/preference_store.h"
+#include "game/data/static_string.h"
+#include "game/level/game_controller.h"
+#include "game/monsters/enemy_monster.h"
+#include "game/scene/main_scene.h"
+#include "game/services/send_event_manager.h"
+
+namespace {
+
+// The real main scene on the real content, on a normal level, headless.
+struct BenchGame {
+    engine::Scene scene{1};
+    scene::GameRuntime rt;
+    GameController* gc = nullptr;
+    BenchGame() {
+        engine::log::SetConsoleLevel(engine::log::Level::Error);
+        engine::EnsureEngineSystems(scene);
+        rt.dataDir = std::filesystem::temp_directory_path() / "velmora-bench-data";
+        std::filesystem::remove_all(rt.dataDir);
+        std::filesystem::create_directories(rt.dataDir);
+        game::StaticString::Init(rt.dataDir);
+        rt.content = Content();
+        rt.prefs = engine::PreferenceStore::Open(":memory:");
+        engine::PreferenceStore::SetInstance(rt.prefs.get());
+        rt.analytics = std::make_unique<AnalyticsSink>(rt.dataDir / "analytics.jsonl");
+        scene.RegisterScene(1, scene::MainSceneDef(rt));
+        scene.LoadScene(1);
+        gc = GameController::ins;
+        rt.prefs->SetInt(game::StaticString::checkFirstTimePlay, 0);
+        rt.prefs->SetInt(game::StaticString::saveLevel, 1);
+        scene.Step(1.f / 60.f);
+    }
+    static std::shared_ptr<scene::GameContent> Content() {
+        static auto c = scene::LoadContent(engine::ContentDir());
+        return c;
+    }
+};
+
+}  // namespace
+
+// A level put on screen: the old wave cleared, a map from the pool, the rescan, a new wave.
+static void BM_LevelLoad(benchmark::State& state) {
+    BenchGame g;
+    for (auto _ : state) {
+        g.gc->ResetMonsterBallBoss(true);
+        g.gc->listEnemyMonster.clear();
+        g.gc->LoadLevel();
+        state.PauseTiming();
+        for (int i = 0; i < 10; ++i) g.scene.Step(1.f / 60.f);  // let the old wave finish leaving
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LevelLoad)->Unit(benchmark::kMillisecond);
+
+// One frame of three wild monsters walking at the avatar, physics and crowd included.
+static void BM_FrameWave(benchmark::State& state) {
+    BenchGame g;
+    auto freshWave = [&] {
+        g.gc->ResetMonsterBallBoss(true);
+        for (int i = 0; i < 10; ++i) g.scene.Step(1.f / 60.f);
+        g.gc->isLosing = false;
+        g.gc->SpawnWave(3, 0, {5});
+        g.gc->isPlaying = true;
+        for (int i = 0; i < 5; ++i) g.scene.Step(1.f / 60.f);
+    };
+    freshWave();
+    int frames = 0;
+    double walking = 0;
+    for (auto _ : state) {
+        g.scene.Step(1.f / 60.f);
+        walking += g.gc->isPlaying ? 1 : 0;
+        if (++frames % 180 == 0) {  // three seconds: a new wave before anyone reaches the avatar
+            state.PauseTiming();
+            freshWave();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["wild"] = double(g.gc->listEnemyMonster.size());
+    state.counters["playing"] = walking / double(frames);
+}
+BENCHMARK(BM_FrameWave)->Unit(benchmark::kMicrosecond);
