@@ -6,6 +6,8 @@
 #include "game/data/data_dir.h"
 #include "game/data/static_string.h"
 #include "game/foundation/kerno.h"
+#include "engine/ui/builder.h"
+#include "engine/ui/rect_transform.h"
 #include "game/foundation/loading.h"
 #include "game/scene/content_error.h"
 #include "game/scene/main_scene.h"
@@ -33,10 +35,16 @@ std::unique_ptr<scene::GameRuntime> BootGame(engine::Scene& scene, const std::fi
     rt->analytics = std::make_unique<AnalyticsSink>(dataDir / "analytics.jsonl");
 
     engine::SceneDef loadingScene{"Loading", {[](engine::Scene& s) {
-        engine::Node* ui = s.CreateNode("LoadingCanvas");
-        auto* loading = ui->AddComponent<Loading>();
-        loading->loadSceneSlider = s.CreateNode("LoadSceneSlider", ui)->AddComponent<engine::ui::Slider>();
-        loading->txtLoadScene = s.CreateNode("TxtLoadScene", ui)->AddComponent<engine::ui::Text>();
+        namespace ui = engine::ui;
+        ui::Canvas* canvas = ui::CreateCanvas(s, "LoadingCanvas");
+        engine::Node* root = canvas->node();
+        ui::Image* bg = ui::CreateImage(root, "Background", {0.f, 0.f}, {720.f, 1280.f}, engine::Color::FromHex(0x2f6fd6));
+        bg->node()->GetComponent<ui::RectTransform>()->Stretch();
+        ui::CreateText(root, "Title", "Velmora", {0.f, 200.f}, {640.f, 140.f}, 96.f, engine::Color(1, 1, 1, 1))->bold = true;
+        auto* loading = root->AddComponent<Loading>();
+        loading->loadSceneSlider = ui::CreateSlider(root, "LoadSceneSlider", {0.f, -300.f}, {520.f, 36.f}, false);
+        loading->txtLoadScene = ui::CreateText(root, "TxtLoadScene", "0.00%", {0.f, -360.f}, {400.f, 60.f}, 36.f,
+                                               engine::Color(1, 1, 1, 1));
     }}};
     scene.RegisterScene(kSceneLoading, std::move(loadingScene));
     scene.RegisterScene(kSceneMain, scene::MainSceneDef(*rt));
