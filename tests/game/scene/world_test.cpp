@@ -322,7 +322,7 @@ TEST(WorldAvatar, AvatarCameraRigsAndPictures) {
     // The boss view turns the camera to its target; the main view gives it back to the avatar.
     Node* target = ts->CreateNode("Boss");
     target->SetPosition(Vec3(6.f, 0.f, 8.f));
-    pc->vSubCam->lookAt = target;
+    pc->vSubCam->SetLookAt(target);
     pc->vSubCam->SetEnabled(true);
     pc->vMainCam->SetEnabled(false);
     ts.Step();
