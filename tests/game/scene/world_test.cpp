@@ -369,9 +369,12 @@ TEST(WorldEnvironment, LightsSkiesSeaAndHealthBar) {
 }
 
 // Writes the picture sheets when VELMORA_GALLERY_DIR names a folder (needs a GL context).
-TEST(WorldGallery, WritesSheetsWhenAsked) {
+// Writes the sheets to VELMORA_GALLERY_DIR when set (to look at them), else to a scratch folder.
+TEST(WorldGallery, WritesItsSheets) {
+    std::string scratch = (std::filesystem::path(testing::TempDir()) / "world-gallery").string();
     const char* dir = std::getenv("VELMORA_GALLERY_DIR");
-    if (!dir) GTEST_SKIP() << "set VELMORA_GALLERY_DIR to write the sheets";
+    if (!dir) dir = scratch.c_str();
+    std::filesystem::create_directories(dir);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     engine::WindowConfig cfg;
     cfg.hidden = true;
