@@ -304,13 +304,16 @@ engine::Routine EnemyMonster::IECatch() {
     // Flags live on the heap: a tween may finish after this routine was stopped.
     auto shrunk = std::make_shared<bool>(false);
     s.tweens().Scale(node(), Vec3(0.0001f), std::max(0.f, d1 - 0.5f))->OnComplete([shrunk] { *shrunk = true; });
-    co_await engine::WaitUntil([shrunk] { return *shrunk; });
+    // Named awaiters: GCC 12 destroys a temporary awaiter of a co_await twice.
+    engine::WaitUntil untilShrunk([shrunk] { return *shrunk; });
+    co_await untilShrunk;
     if (!node()->activeInHierarchy()) co_return;
 
     auto moved = std::make_shared<bool>(false);
     if (auto f = fx2w.lock()) s.tweens().Move(f.get(), node()->position(), 0.75f)->OnComplete([moved] { *moved = true; });
     else *moved = true;
-    co_await engine::WaitUntil([moved] { return *moved; });
+    engine::WaitUntil untilMoved([moved] { return *moved; });
+    co_await untilMoved;
     if (auto f = fx2w.lock(); f && PoolVFX::pool && PoolVFX::pool->IsSpawned(f.get())) PoolVFX::pool->Despawn(f.get());
     PlaySound("Pop", 0.5f);
     engine::Node* fx3 = PoolVFX::pool ? PoolVFX::pool->Spawn(info->catchingFX3, node()->position(), down) : nullptr;
