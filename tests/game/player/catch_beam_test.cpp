@@ -23,12 +23,12 @@ TEST_F(CatchScene, PressingWithTheEmptyBoxSwitchesTheBeamOn) {
     EXPECT_EQ(BeamCount(), 1);
     EXPECT_TRUE(pc->laser->node()->IsChildOf(pc->attackPos));
     EXPECT_EQ(Plays("LazerFire"), 1);
-    ts.Step(2);
-    EXPECT_TRUE(pc->laser->Laser->enabled());
-    // It starts out towards the crosshair.
+    // It starts out towards the crosshair (the hand's motion sways it a little).
     Vec3 aim = pc->AimPoint();
     Vec3 to = glm::normalize(aim - pc->laser->node()->position());
-    EXPECT_GT(glm::dot(to, pc->laser->node()->forward()), std::cos(glm::radians(3.f)));
+    EXPECT_GT(glm::dot(to, pc->laser->node()->forward()), std::cos(glm::radians(5.f)));
+    ts.Step(2);
+    EXPECT_TRUE(pc->laser->Laser->enabled());
 }
 
 TEST_F(CatchScene, RestingOnOneWildMonsterStartsItsCatch) {

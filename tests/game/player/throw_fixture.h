@@ -199,6 +199,7 @@ protected:
     }
     void ChooseAndHold(int i) {
         Choose(i);
+        ASSERT_TRUE(ts.StepUntil([&] { return pc->animator->IsName("getMons"); }, 1.f));
         ASSERT_TRUE(ts.StepUntil([&] { return pc->animator->IsName(pc->clipHoldMons); }, 2.f));
     }
 
