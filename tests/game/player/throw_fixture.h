@@ -154,7 +154,7 @@ protected:
         for (int i = 0; i < 8; ++i) {
             Node* n = s.CreateNode("Slot" + std::to_string(i), barNode);
             auto* b = n->AddComponent<BtnChoseMonster>();
-            b->thisText = engine::ui::CreateText(n, "Text", "", Vec2(0.f), Vec2(80.f, 30.f));
+            b->thisText = engine::ui::CreateText(n, "Text", "", Vec2(-300.f + 80.f * float(i), -600.f), Vec2(80.f, 30.f), 16.f);
             bar->allBallButton.push_back(b);
         }
 
@@ -179,6 +179,9 @@ protected:
         map = s.Instantiate(c.meadow.tpl)->GetComponent<MapController>();
         gc->currentMap = map;
         pc->node()->SetPosition(map->playerPos[0]->position());
+        // The hand sits where the gloves are drawn for.
+        pc->handPos->SetLocalPosition(c.gloves.handPosPosition);
+        pc->handPos->SetLocalEulerAngles(c.gloves.handPosEuler);
         pc->Setup();
         gc->isPlaying = true;
         ts.Step();
