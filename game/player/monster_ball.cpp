@@ -29,6 +29,7 @@ void MonsterBall::OnSpawn(engine::Rigidbody* _rb, engine::TemplatePtr _freeMonst
     freeMonsterFX = std::move(_freeMonsterFX);
     if (rb) rb->SetKinematic(false);
     wasCollision = false;
+    thrownFromY_ = node()->position().y;
     if (auto* gc = GameController::ins) gc->listBallSpawned.push_back(node());
     SetSlotsInteractable(false);
 }
@@ -43,6 +44,12 @@ void MonsterBall::OnCollisionEnter(const engine::Collision& c) {
 
 void MonsterBall::OnTriggerEnter(const engine::Collision& c) {
     if (wasCollision || !c.other || !c.other->CompareTag("Sea")) return;
+    wasCollision = true;
+    Miss();
+}
+
+void MonsterBall::OnUpdate() {
+    if (wasCollision || node()->position().y > thrownFromY_ - kFallOutDepth) return;
     wasCollision = true;
     Miss();
 }

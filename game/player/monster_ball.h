@@ -21,9 +21,17 @@ public:
     // Falling into the sea counts as a miss.
     void OnTriggerEnter(const engine::Collision& c) override;
 
+    // A ball that falls this far below where it was thrown without touching anything (off the
+    // edge of a map with no sea) is missed too, so the hand is never left without a ball.
+    static constexpr float kFallOutDepth = 30.f;
+
+protected:
+    void OnUpdate() override;
+
 private:
     void Land();
     void Miss();
     void Remove();
     engine::Routine IEDespawn(float delay);
+    float thrownFromY_ = 0.f;
 };

@@ -59,6 +59,62 @@ TEST_F(ThrowScene, AWildMonsterDrawsTheAvatarsEyeWhenNotPlaying) {
     EXPECT_NEAR(engine::DeltaAngle(glm::degrees(std::atan2(f.x, f.z)), glm::degrees(std::atan2(to.x, to.z))), 0.f, 2.f);
 }
 
+TEST_F(ThrowScene, ANewPressFollowsTheLatestFinger) {
+    float v0 = pc->verticalRotation;
+    events->PointerDown({100.f, 300.f}, 0);
+    ts.Step();
+    events->PointerDown({500.f, 900.f}, 1);
+    ts.Step(2);
+    EXPECT_EQ(field->PointerId, 1);
+    EXPECT_FLOAT_EQ(pc->verticalRotation, v0);  // no jump from one finger to the other
+    events->PointerMove({500.f, 920.f}, 1);
+    ts.Step(2);
+    EXPECT_NEAR(pc->verticalRotation, v0 + 20.f * pc->mouseSensitivity / 10.f, 1e-3f);
+    events->PointerUp({500.f, 920.f}, 1);
+    events->PointerUp({100.f, 300.f}, 0);
+    ts.Step();
+    EXPECT_FALSE(field->Pressed);
+}
+
+TEST_F(ThrowScene, TheFirstPressInTheTutorialLooksAtTheWildMonster) {
+    EnemyMonster* e = SpawnWild(1, map->enemiesPos[1]->position());
+    ASSERT_NE(e, nullptr);
+    UIManager::ins->ShowPopup(Popup::PTutorial1);
+    Press();
+    ts.Step();
+    EXPECT_EQ(UIManager::ins->currentPopup, Popup::None);
+    MoveBy({60.f, 40.f});  // free aiming for a while
+    ts.StepSeconds(1.5f);
+    EXPECT_TRUE(gc->isPlaying);
+    ts.StepSeconds(0.6f);
+    EXPECT_EQ(UIManager::ins->currentPopup, Popup::PTutorial2);
+    EXPECT_FALSE(field->Pressed);
+    EXPECT_FALSE(gc->isPlaying);
+    ts.StepSeconds(0.6f);
+    Vec3 to = glm::normalize(e->node()->position() + Vec3(0.f, 0.5f, 0.f) - pc->transMainCam->position());
+    EXPECT_GT(glm::dot(to, pc->transMainCam->forward()), std::cos(glm::radians(3.f)));
+    Release();
+}
+
+TEST_F(ThrowScene, SetupAgainBuildsTheNewlyEquippedGlove) {
+    ASSERT_GT(gc->allGloves.size(), 3u);
+    std::weak_ptr<Node> oldHand = pc->handEvents->node()->weak();
+    prefs->SetInt(game::StaticString::saveUsingGloves, 3);
+    pc->Setup();
+    ts.Step();
+    EXPECT_TRUE(oldHand.expired());
+    EXPECT_EQ(pc->handEvents->handType, gc->allGloves[3]->handType);
+    EXPECT_EQ(pc->transMainCam->GetComponentsInChildren<HandEvents>().size(), 1u);
+    EXPECT_EQ(pc->animator, pc->handEvents->handAnimator);
+    EXPECT_EQ(pc->attackPos, pc->handEvents->attackPos);
+    EXPECT_TRUE(pc->animator->IsName(pc->clipIdle1));
+    EXPECT_EQ(pc->handEvents->player, pc);
+    // The new hand throws as the old one did.
+    FillSlot(1, 2);
+    ChooseAndHold(1);
+    EXPECT_TRUE(pc->handEvents->newBall && pc->handEvents->newBall->IsChildOf(pc->attackPos));
+}
+
 // ---- the hand's ball ----------------------------------------------------------------------------
 
 TEST_F(ThrowScene, ChoosingASlotPutsItsBoxInTheHand) {
@@ -196,6 +252,39 @@ TEST_F(ThrowScene, ABallAtAWallComesBackToTheHand) {
     // The hand takes a fresh ball and can throw again.
     ASSERT_TRUE(ts.StepUntil([&] { return pc->animator->IsName(pc->clipHoldMons) && pc->handEvents->newBall; }, 2.f));
 }
+
+struct LostCase {
+    const char* name;
+    bool sea;  // the map's sea catches the ball, else it falls off a map without one
+};
+
+class LostBall : public ThrowScene, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(LostBall, ABallThatMissesTheGroundComesBack) {
+    // Nothing to land on in front of the avatar.
+    map->node()->Find("Layout/Ground")->SetActive(false);
+    if (!GetParam().sea) map->node()->Find("Layout/SeaVolume")->SetActive(false);
+    FillSlot(1, 2);
+    ChooseAndHold(1);
+    Press();
+    MoveBy({0.f, 40.f});
+    Release();
+    float lowest = 1e9f;
+    ASSERT_TRUE(ts.StepUntil([&] {
+        for (MonsterBall* b : FlyingHandBalls()) lowest = std::min(lowest, b->node()->position().y);
+        return Plays("ThrowFail") == 1;
+    }, 6.f)) << GetParam().name;
+    // The sea takes it at its surface; without one it is given up well below the map.
+    if (GetParam().sea) EXPECT_GT(lowest, -3.f);
+    else EXPECT_LT(lowest, pc->transMainCam->position().y - 20.f);
+    ASSERT_TRUE(ts.StepUntil([&] { return gc->listBallSpawned.empty(); }, 1.f));
+    EXPECT_TRUE(gc->listPlayerMonster.empty());
+    EXPECT_FALSE(Slot(1)->isSpawnedObj);
+    EXPECT_TRUE(ts.StepUntil([&] { return pc->animator->IsName(pc->clipHoldMons) && pc->handEvents->newBall; }, 2.f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Misses, LostBall, ::testing::Values(LostCase{"into the sea", true}, LostCase{"off the edge", false}),
+                         [](const auto& info) { return info.param.sea ? std::string("sea") : std::string("noSea"); });
 
 TEST_F(ThrowScene, AShortPressWithAMonsterStillThrows) {
     FillSlot(1, 2);
