@@ -1,5 +1,8 @@
 #include "game/player/fixed_touch_field.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/anim/animator.h"
 #include "engine/tween/tween.h"
 #include "game/level/game_controller.h"
@@ -104,11 +107,18 @@ engine::Routine FixedTouchField::IETutorial() {
     if (!gc) co_return;
     gc->isPlaying = false;
     PlayerController* pc = gc->player;
-    if (!pc || gc->listEnemyMonster.empty()) co_return;
-    engine::Node* cam = pc->vMainCam && pc->vMainCam->cameraNode ? pc->vMainCam->cameraNode : pc->transMainCam;
-    if (!cam) co_return;
+    if (!pc || !pc->transMainCam || gc->listEnemyMonster.empty()) co_return;
+    // The avatar turns to the monster and the camera tilts to it, so a later drag goes on
+    // from this view.
+    engine::Node* cam = pc->transMainCam;
     engine::Vec3 target = gc->listEnemyMonster.front()->node()->position() + engine::Vec3(0.f, 0.5f, 0.f);
     engine::Vec3 to = target - cam->position();
-    if (glm::length(to) < 1e-4f) co_return;
-    node()->scene()->tweens().RotateQuat(cam, engine::LookRotation(glm::normalize(to)), 0.5f);
+    engine::Vec3 flat(to.x, 0.f, to.z);
+    if (glm::length(to) < 1e-4f || glm::length(flat) < 1e-4f) co_return;
+    float elevation = glm::degrees(std::asin(std::clamp(glm::normalize(to).y, -1.f, 1.f)));
+    pc->verticalRotation = std::clamp(elevation, -60.f, 85.f);
+    float pitch = pc->invertLook ? pc->verticalRotation : -pc->verticalRotation;
+    auto& tw = node()->scene()->tweens();
+    tw.RotateQuat(pc->node(), engine::LookRotation(glm::normalize(flat)), 0.5f);
+    tw.LocalRotate(cam, engine::Vec3(pitch, 0.f, 0.f), 0.5f);
 }

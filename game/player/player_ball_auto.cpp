@@ -17,6 +17,8 @@ void PlayerBallAuto::OnSpawn(MonsterInfo* monster, engine::Vec3 endPoint, BtnCho
     // The jump drives the ball; its body only follows.
     if (rb) rb->SetKinematic(true);
     if (auto old = model_.lock(); old && old->IsAlive()) node()->scene()->Destroy(old.get());
+    // A pooled ball may come back while its last jump was cut short.
+    node()->scene()->tweens().KillTarget(node());
     node()->SetLocalScale(engine::Vec3(1.f));
     if (engine::Node* m = ball_model::FillMonsterModel(monsterInBoxPrefabs, node(), monster, node(), 0.065f))
         model_ = m->weak();
@@ -34,6 +36,8 @@ void PlayerBallAuto::OnUpdate() {
 }
 
 void PlayerBallAuto::Land() {
+    // A ball cleared off the map in flight (back in the pool) lands nowhere.
+    if (!flying_ || !node()->activeInHierarchy()) return;
     flying_ = false;
     engine::Vec3 at = node()->position();
     if (PoolVFX::pool && freeMonsterFX) {

@@ -341,6 +341,22 @@ TEST_F(ThrowScene, AutoThrowSendsTheFirstFiveLivingSlots) {
     EXPECT_FALSE(Slot(3)->monsterSpawned);
 }
 
+TEST_F(ThrowScene, AutoBallsClearedInFlightReleaseNobody) {
+    for (int i = 1; i <= 3; ++i) FillSlot(i, i);
+    pc->animator->SetTrigger("AutoThrow");
+    ASSERT_TRUE(ts.StepUntil([&] { return gc->listBallSpawned.size() == 3u; }, 1.5f));
+    ts.StepSeconds(0.5f);
+    gc->ResetMonsterBallBoss(false);
+    ts.StepSeconds(2.f);
+    EXPECT_TRUE(gc->listPlayerMonster.empty());
+    EXPECT_EQ(Plays("Pop"), 0);
+    // The pooled balls fly again on the next auto-throw, each to its own place.
+    pc->animator->SetTrigger("AutoThrow");
+    ASSERT_TRUE(ts.StepUntil([&] { return gc->listPlayerMonster.size() == 3u; }, 3.f));
+    ts.StepSeconds(1.f);
+    EXPECT_EQ(gc->listPlayerMonster.size(), 3u);
+}
+
 TEST_F(ThrowScene, ArenaAutoThrowSendsTheStoredTeamWithoutSlots) {
     gc->isInArena = true;
     prefs->SetInt(game::StaticString::saveArenaMonster0, 1);
