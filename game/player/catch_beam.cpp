@@ -54,9 +54,12 @@ void CatchBeam::OnUpdate() {
         HitEffect->SetPosition(got ? hit.point + hit.normal * HitOffset : end);
         if (got && glm::length(hit.normal) > 0.5f) HitEffect->SetRotation(engine::LookRotation(hit.normal));
     }
-    if (got) PlayAll(Effects);
-    else StopAll(Hit);
-    if (got) PlayAll(Hit);
+    if (got) {
+        PlayAll(Effects);
+        PlayAll(Hit);
+    } else {
+        StopAll(Hit);
+    }
     float dist = glm::length(end - from);
     Length = engine::Vec4(MainTextureLength * dist, Length.y, NoiseTextureLength * dist, Length.w);
     if (!shown_) {

@@ -171,13 +171,15 @@ void PlayerController::ThrowMonsterBall() {
     BtnChoseMonster* slot = gc->currentBtnChoseMonster;
     if (slot && slot->isSpawnedObj && gc->chosenMonster != -1) return;
     if (gc->isMoving || gc->isCatching || !gc->listBallSpawned.empty()) return;
+    engine::Node* ball = handEvents ? handEvents->newBall : nullptr;
+    bool holding = ball && ball->IsAlive() && attackPos;
+    // Without a box in the hand a monster's slot is not spent.
+    if (gc->chosenMonster >= 0 && !holding) return;
     if (slot) slot->isSpawnedObj = true;
     if (gc->chosenMonster < 0) {
         DisableLaser();
         return;
     }
-    engine::Node* ball = handEvents ? handEvents->newBall : nullptr;
-    if (!ball || !ball->IsAlive() || !attackPos) return;
     Vec3 aim = AimPoint();
 
     engine::Bounds b;
