@@ -5,6 +5,7 @@
 #include "engine/platform/device.h"
 #include "engine/store/preference_store.h"
 #include "game/data/static_string.h"
+#include "game/player/player_controller.h"
 
 GameController::~GameController() {
     if (ins == this) ins = nullptr;
@@ -15,6 +16,10 @@ void GameController::OnAwake() {
     appOpenAdsShowed = isPlaying = isLosing = isEvolving = isMoving = winChecked = false;
     isInArena = isInSpecialWorld = isExchangeMap = isSpin = isChoosingBuff = false;
     chosenMonster = -1;
+    if (player) {
+        player->gameController = this;
+        player->Setup();
+    }
     InitializationSave();
 }
 

@@ -141,6 +141,17 @@ public:
     // Clears the map: wild and player's monsters, balls in flight, effects, and the boss.
     void ResetMonsterBallBoss(bool resetBoss);
 
+    // The player's monsters: from the pool bound to the current slot, bound to `slot`, bound to
+    // none (buffs and the arena), or a plain copy outside the pool (the evolution sequence).
+    // `monster` is the catalogue prototype; each returns the new monster's node.
+    engine::Node* SpawnPlayerMonster(MonsterInfo* monster, engine::Vec3 pos, engine::Quat rot);
+    engine::Node* SpawnPlayerMonster(MonsterInfo* monster, engine::Vec3 pos, engine::Quat rot,
+                                     BtnChoseMonster* _btnControllThisMonster);
+    engine::Node* SpawnMonsterBuff(MonsterInfo* monster, engine::Vec3 pos, engine::Quat rot);
+    engine::Node* InstantiatePlayerMonster(MonsterInfo* monster, engine::Vec3 pos, engine::Quat rot);
+    // Throws the team without aiming: the arena team, else the first five living bar monsters.
+    void AutoThrowMonster();
+
     // Views and the hand.
     void UseMainCam();
     void UseSubCam();

@@ -29,4 +29,14 @@ public:
 
     // Hides the line and the beam object, stops the effects and the updates.
     void DisablePrepare();
+
+    // Seconds on one wild monster after which its catch starts.
+    static constexpr float kCatchDwell = 1.25f;
+
+protected:
+    void OnStart() override;   // finds the line and the effects when not configured
+    void OnUpdate() override;  // draws the beam and counts the dwell
+
+private:
+    bool shown_ = false;
 };

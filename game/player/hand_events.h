@@ -1,6 +1,7 @@
 #pragma once
 // The event receiver on every glove's hand model. The hand's clips raise "GetBall",
 // "ThrowBall", "AutoThrowBall" and "EnableLaser"; each reaches the method of the same name.
+#include <memory>
 #include <string>
 
 #include "engine/core/node.h"
@@ -57,4 +58,10 @@ public:
     void AutoThrowBall();
     // Switches the catch beam on (event of the catch clip).
     void EnableLaser();
+
+    // The thrown box has left the hand: it is no longer the held box.
+    void ReleaseHeldBall();
+
+private:
+    std::weak_ptr<engine::Node> heldBall_, heldModel_;
 };

@@ -64,10 +64,30 @@ public:
     engine::TemplatePtr freeMonsterFX;
     engine::PhysicsMaterial ballPhysicMat;
 
+    // Builds the hand of the equipped glove under the camera and takes over its parts; may run
+    // again when another glove is equipped.
+    void Setup();
+    // Turns the avatar and tilts the camera by this frame's drag on the in-game touch field.
+    void LookAround();
+    // Launches the held box along the aim (the throw clip's event).
+    void ThrowMonsterBall();
+    // Switches the catch beam on, unless one exists or a monster's box is held.
+    void EnableLaser();
+    // Switches the beam off; its object lingers a second before it goes.
+    void DisableLaser();
+    // The point under the crosshair, or the point 100 units along the aim when nothing is there.
+    engine::Vec3 AimPoint() const;
+
     // Turns the avatar towards `target` by at most speed x frame time radians, upright.
     void LookAt(engine::Node* target, float speed);
     // Faces `target` at once (ignored when null).
     void SimpleLookAt(engine::Node* target);
     // A short shake of the avatar that ends exactly where it began.
     void ShakePlayer();
+
+protected:
+    void OnUpdate() override;
+
+private:
+    std::weak_ptr<engine::Node> hand_, beam_;
 };

@@ -1,0 +1,124 @@
+#include "game/player/fixed_touch_field.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/animator.h"
+#include "engine/tween/tween.h"
+#include "game/level/game_controller.h"
+#include "game/monsters/enemy_monster.h"
+#include "game/player/player_controller.h"
+#include "game/ui/ui_manager.h"
+
+namespace {
+
+engine::Animator* HandAnimator() {
+    auto* gc = GameController::ins;
+    return gc && gc->player ? gc->player->animator : nullptr;
+}
+
+void Fire(const char* trigger) {
+    if (auto* a = HandAnimator()) a->SetTrigger(trigger);
+}
+
+bool InState(const std::string& state) {
+    auto* a = HandAnimator();
+    return a && !state.empty() && a->IsName(state);
+}
+
+}  // namespace
+
+FixedTouchField* FixedTouchField::Ingame() { return ingame_ && ingame_->IsAlive() ? ingame_ : nullptr; }
+
+FixedTouchField::~FixedTouchField() {
+    if (ingame_ == this) ingame_ = nullptr;
+}
+
+void FixedTouchField::OnAwake() { ingame_ = this; }
+
+void FixedTouchField::OnPointerDown(engine::ui::PointerEventData& e) {
+    Pressed = true;
+    pressedTime = 0.f;
+    PointerId = e.pointerId;
+    PointerOld = e.position;
+    auto* gc = GameController::ins;
+    if (!gc || !gc->player || gc->chosenMonster >= 0 || !InState(gc->player->clipHoldMons)) return;
+    // Boss levels of the main line never start the catch gesture.
+    int kind = gc->ReadInt(gc->LevelRow(), 14);
+    if ((kind != 1 && kind != 2) || gc->isInSpecialWorld) {
+        gc->ResetAnimTrigger();
+        Fire("StartCatching");
+    }
+}
+
+void FixedTouchField::OnPointerUp(engine::ui::PointerEventData&) {
+    Pressed = false;
+    auto* gc = GameController::ins;
+    if (!gc || !gc->player) return;
+    // A tap never catches.
+    if (pressedTime < 0.25f) {
+        Fire("Catching");
+        Fire("CatchCancel");
+    }
+    if (gc->chosenMonster < 0) {
+        if (InState(gc->player->clipCatch2) && !gc->isCatching) {
+            Fire("Catching");
+            Fire("CatchCancel");
+        }
+    } else if (InState(gc->player->clipHoldMons)) {
+        Fire("ThrowMons");
+    }
+}
+
+engine::Vec2 FixedTouchField::PointerPosition() const {
+    auto& es = engine::ui::EventSystem::Of(*node()->scene());
+    if (PointerId >= 0 && PointerId < es.touchCount()) return es.GetTouch(PointerId);
+    return es.mousePosition();
+}
+
+void FixedTouchField::OnUpdate() {
+    if (!Pressed) {
+        TouchDist = engine::Vec2(0.f);
+        return;
+    }
+    if (auto* ui = UIManager::ins) {
+        if (ui->IsPopup(Popup::PTutorial1)) {
+            ui->ShowPopup(Popup::None);
+            StartRoutine(IETutorial());
+        } else if (ui->IsPopup(Popup::PTutorial2) || ui->IsPopup(Popup::PTutorial3)) {
+            ui->ShowPopup(Popup::None);
+        }
+    }
+    pressedTime += node()->scene()->time.deltaTime;
+    engine::Vec2 p = PointerPosition();
+    TouchDist = p - PointerOld;
+    PointerOld = p;
+}
+
+// The first tutorial step: a moment of free aiming, then the view settles on the first wild
+// monster and the next hint shows.
+engine::Routine FixedTouchField::IETutorial() {
+    co_await engine::WaitSeconds(2.f);
+    if (UIManager::ins) UIManager::ins->ShowPopup(Popup::PTutorial2);
+    Pressed = false;
+    Fire("Catching");
+    Fire("CatchCancel");
+    auto* gc = GameController::ins;
+    if (!gc) co_return;
+    gc->isPlaying = false;
+    PlayerController* pc = gc->player;
+    if (!pc || !pc->transMainCam || gc->listEnemyMonster.empty()) co_return;
+    // The avatar turns to the monster and the camera tilts to it, so a later drag goes on
+    // from this view.
+    engine::Node* cam = pc->transMainCam;
+    engine::Vec3 target = gc->listEnemyMonster.front()->node()->position() + engine::Vec3(0.f, 0.5f, 0.f);
+    engine::Vec3 to = target - cam->position();
+    engine::Vec3 flat(to.x, 0.f, to.z);
+    if (glm::length(to) < 1e-4f || glm::length(flat) < 1e-4f) co_return;
+    float elevation = glm::degrees(std::asin(std::clamp(glm::normalize(to).y, -1.f, 1.f)));
+    pc->verticalRotation = std::clamp(elevation, -60.f, 85.f);
+    float pitch = pc->invertLook ? pc->verticalRotation : -pc->verticalRotation;
+    auto& tw = node()->scene()->tweens();
+    tw.RotateQuat(pc->node(), engine::LookRotation(glm::normalize(flat)), 0.5f);
+    tw.LocalRotate(cam, engine::Vec3(pitch, 0.f, 0.f), 0.5f);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The transparent field over the play area that the player drags on to aim. A press with the
+// empty capture box starts the catch gesture, a release with a monster's box throws it, and the
+// field measures the drag of every frame for the avatar's look.
+#include "engine/core/math.h"
+#include "engine/routine/routine.h"
+#include "engine/ui/event_system.h"
+#include "game/foundation/kerno.h"
+
+class FixedTouchField : public Kerno::KernoBehaviour,
+                        public engine::ui::IPointerDownHandler,
+                        public engine::ui::IPointerUpHandler {
+public:
+    engine::Vec2 TouchDist{0.f};   // drag of the last frame in pixels; zero while not pressed
+    engine::Vec2 PointerOld{0.f};  // pointer position at the end of the last frame
+    int PointerId = 0;
+    bool Pressed = false;
+    float pressedTime = 0.f;
+
+    // The field the avatar reads: the most recently woken one still alive.
+    static FixedTouchField* Ingame();
+
+    void OnPointerDown(engine::ui::PointerEventData& e) override;
+    void OnPointerUp(engine::ui::PointerEventData& e) override;
+
+    ~FixedTouchField() override;
+
+protected:
+    void OnAwake() override;
+    void OnUpdate() override;
+
+private:
+    engine::Routine IETutorial();
+    engine::Vec2 PointerPosition() const;
+    static inline FixedTouchField* ingame_ = nullptr;
+};
+
+// A plain on-screen button that is pressed between pointer down and pointer up.
+class FixedButton : public Kerno::KernoBehaviour,
+                    public engine::ui::IPointerDownHandler,
+                    public engine::ui::IPointerUpHandler {
+public:
+    bool Pressed = false;
+    void OnPointerDown(engine::ui::PointerEventData&) override { Pressed = true; }
+    void OnPointerUp(engine::ui::PointerEventData&) override { Pressed = false; }
+};
