@@ -313,6 +313,7 @@ engine::Routine PlayerMonster::IEEvolve() {
     engine::Scene& s = *node()->scene();
     const engine::Quat down = engine::Euler(-90.f, 0.f, 0.f);
     if (info->rb) info->rb->SetUseGravity(false);
+    if (pathAgent) pathAgent->SetEnabled(false);  // the rise is the sequence's, not the walk's
     Vec3 p = node()->position();
     s.tweens().Move(node(), Vec3(p.x, 1.2f, p.z), 3.f);
     co_await engine::WaitSeconds(3.f);
