@@ -58,6 +58,7 @@ void PassRewarded(const std::string& placement, const std::function<void()>& onS
 void SetPortrait(engine::ui::Image* img, engine::ui::SpritePtr s, bool nativeSize) {
     if (!img) return;
     img->sprite = std::move(s);
+    img->color.a = img->sprite ? 1.f : 0.f;  // no picture: nothing drawn, not a blank square
     if (nativeSize && img->sprite) img->SetNativeSize();
 }
 
@@ -108,6 +109,8 @@ void BtnChoseMonster::OnSpawn() {
     MonsterInfo* species = Species(IDMonster);
     if (IDMonster <= 0) {
         if (unlocked) SetPortrait(imgAvatar, defaultAvatar, false);
+        else SetPortrait(imgAvatar, nullptr, false);
+        if (thisText && text() != "X") thisText->SetText(unlocked ? "Empty" : "");
     } else if (species) {
         if (thisText) thisText->SetText(species->monsterName);
         SetPortrait(imgAvatar, species->avatar[0], false);

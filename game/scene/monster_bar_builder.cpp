@@ -68,7 +68,14 @@ BarSprites MakeSprites(const MonsterBarLook& l) {
         return paint::RoundedRect(w, h, 22.f, st);
     };
     s.normal = ui::SpriteLibrary::Register("BarSlotNormal", slot(l.slotTop, l.slotBottom, l.slotOutline), slice);
-    s.locked = ui::SpriteLibrary::Register("BarSlotLocked", slot(l.lockedTop, l.lockedBottom, l.lockedOutline), slice);
+    // A locked slot carries a padlock where the portrait would be.
+    engine::Bitmap locked = slot(l.lockedTop, l.lockedBottom, l.lockedOutline);
+    paint::Style metal = paint::Gradient(l.badge, l.badge);
+    BlitOver(locked, paint::Ring(40, 7.f, metal), w / 2 - 20, 26);
+    paint::Style body = paint::Gradient(l.badgeText, l.rewardBottom, l.badge, 3.f);
+    BlitOver(locked, paint::RoundedRect(50, 38, 8.f, body), w / 2 - 25, 48);
+    BlitOver(locked, paint::Circle(10, paint::Solid(l.badge)), w / 2 - 5, 60);
+    s.locked = ui::SpriteLibrary::Register("BarSlotLocked", locked, slice);
     s.border = ui::SpriteLibrary::Register(
         "BarSlotBorder", paint::RoundedRect(w + 16, h + 16, 28.f, paint::Gradient(Color(0, 0, 0, 0), Color(0, 0, 0, 0), l.border, 7.f)),
         Vec4(30.f));
@@ -157,7 +164,7 @@ engine::Node* BuildSlot(engine::Scene& scene, engine::Node* parent, const Monste
     label->minFontSize = 14.f;
     slot->thisText = label;
 
-    ui::Button* badge = RoundButton(n, "UnlockAtLv", Vec2(0.f, 0.f), 0.f, sp.badge);
+    ui::Button* badge = RoundButton(n, "UnlockAtLv", Vec2(0.f, -size.y * 0.5f + 26.f), 0.f, sp.badge);
     ui::RectTransform::Of(badge->node())->sizeDelta = Vec2(size.x - 8.f, 44.f);
     badge->interactable = false;
     ui::Text* badgeText = ui::CreateText(badge->node(), "Text", "Level 1", Vec2(0.f), Vec2(size.x - 14.f, 40.f), 22.f, l.badgeText);
@@ -167,8 +174,8 @@ engine::Node* BuildSlot(engine::Scene& scene, engine::Node* parent, const Monste
     badge->node()->SetActive(false);
     slot->btnUnlockAtLv = badge;
 
-    slot->btnFreeMonster = RoundButton(n, "Free", Vec2(-size.x * 0.5f + 12.f, size.y * 0.5f - 12.f), 40.f, sp.free);
-    slot->btnEvolve = RoundButton(n, "Evolve", Vec2(size.x * 0.5f - 12.f, size.y * 0.5f - 12.f), 44.f, sp.evolve);
+    slot->btnFreeMonster = RoundButton(n, "Free", Vec2(-size.x * 0.5f + 20.f, size.y * 0.5f - 16.f), 38.f, sp.free);
+    slot->btnEvolve = RoundButton(n, "Evolve", Vec2(size.x * 0.5f - 20.f, size.y * 0.5f - 16.f), 40.f, sp.evolve);
     slot->btnFreeMonster->node()->SetActive(false);
     slot->btnEvolve->node()->SetActive(false);
 

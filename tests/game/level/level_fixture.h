@@ -90,6 +90,8 @@ protected:
     CountingScreen *sWin = nullptr, *sLose = nullptr, *sEvolve = nullptr, *sHome = nullptr;
     engine::Node* poolsNode = nullptr;
 
+    // Runs before the monster templates are built (portraits set here reach them).
+    virtual void BeforePrototypes() {}
     // Unlock levels of the bar's initial slots.
     virtual std::vector<int> SlotUnlockLevels() const { return {0, 0, 0, 0}; }
 
@@ -122,6 +124,7 @@ protected:
                        Species(12, -1, "Ember", 8.f, 50.f), Species(101, -1, "Grove", 10.f, 80.f),
                        Species(170, -1, "Reef", 8.f, 50.f)};
         lib = MonsterLibrary::Create(cat);
+        BeforePrototypes();
         auto protos = BuildMonsterPrototypes(s, *lib);
 
         engine::Node* gcNode = s.CreateNode("GameController");
