@@ -195,6 +195,30 @@ TEST_F(MonsterBar, ATapDuringACatchCancelsIt) {
     EXPECT_EQ(gc->currentBtnChoseMonster, Slot(2));
 }
 
+TEST_F(MonsterBar, ATapDuringTheLastTutorialHintGoesBackToTheThrowHint) {
+    gc->isPlaying = true;
+    Fill(1, 1);
+    bar->Show(true);
+    ui->currentPopup = Popup::PTutorial4;
+    Tap(Slot(1)->node());
+    EXPECT_EQ(ui->currentPopup, Popup::None);
+    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(1));
+    ts.StepSeconds(0.6f);
+    EXPECT_EQ(ui->currentPopup, Popup::PTutorial3);
+}
+
+TEST_F(MonsterBar, ASlotUnlockedAtThisLevelCelebratesOnceAtHome) {
+    store->SetInt(game::StaticString::saveLevel, 4);
+    bar = BuildBar({0, 4, 9});
+    ui->monsterView = bar;
+    bar->Show(true);
+    EXPECT_TRUE(Slot(2)->canPlayFX);
+    ts.StepSeconds(2.6f);
+    EXPECT_FALSE(Slot(2)->canPlayFX);
+    EXPECT_TRUE(Slot(1)->canPlayFX);  // unlocked earlier
+    EXPECT_TRUE(Slot(3)->canPlayFX);  // still locked
+}
+
 TEST_F(MonsterBar, SmallButtonsShowOutsideALevelByWhatTheSlotHolds) {
     Fill(1, 1);   // evolves
     Fill(2, 2);   // final form

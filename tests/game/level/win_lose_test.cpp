@@ -19,14 +19,17 @@ protected:
 
 TEST_F(WinLose, TheCheckRunsThreeQuartersOfASecondAfterTheLastWildMonsterGoes) {
     store->SetInt(game::StaticString::checkFirstTimePlay, 1);  // a cleared map then always ends the level
-    gc->CheckWin();
+    EnemyMonster* a = Wild(1, Vec3(0, 0, 8))->GetComponent<EnemyMonster>();
+    EnemyMonster* b = Wild(2, Vec3(4, 0, 8))->GetComponent<EnemyMonster>();
+    ts.Step();
+    a->OnDespawn(true);  // gone after its 0.1 s shrink: the check starts then
     ts.StepSeconds(0.3f);
-    gc->CheckWin();  // a second monster gone within the wait: still one check
-    EXPECT_TRUE(gc->winChecked);
-    ts.StepSeconds(0.4f);  // 0.7 s
+    b->OnDespawn(true);  // the second one within the wait: still one check
+    ts.StepSeconds(0.3f);
+    EXPECT_TRUE(gc->listEnemyMonster.empty());
     EXPECT_TRUE(gc->winChecked);
     EXPECT_TRUE(player->animator->IsName("Idle1"));
-    ts.StepSeconds(0.1f);  // past 0.75 s: the avatar cheers
+    ts.StepSeconds(0.4f);  // past 0.85 s: the avatar cheers
     EXPECT_FALSE(gc->winChecked);
     EXPECT_TRUE(player->animator->IsName("Win"));
     EXPECT_TRUE(gc->isPlaying);  // until the win clip has played
