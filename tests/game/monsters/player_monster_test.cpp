@@ -172,3 +172,44 @@ TEST_F(PlayerMonsters, ASlotlessDeathInTheArenaReddensTheFirstPortraitOfItsSpeci
         EXPECT_EQ(bgs[2]->color == red, death >= 2);
     }
 }
+
+TEST_F(PlayerMonsters, HoldsStillDuringTheTutorialWithAnEmptyCollectionOrATutorialHint) {
+    struct Case {
+        const char* name;
+        int firstTime;
+        bool fillCollection;
+        Popup popup;
+        bool walks;
+    };
+    const Case cases[] = {
+        {"tutorial, nothing caught yet", 1, false, Popup::None, false},
+        {"throw hint open", 0, false, Popup::PTutorial3, false},
+        {"last hint open", 0, false, Popup::PTutorial4, false},
+        {"normal play", 0, false, Popup::None, true},
+        {"tutorial after the first catch", 1, true, Popup::None, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->SetInt(game::StaticString::checkFirstTimePlay, c.firstTime);
+        if (c.fillCollection) gc->SaveMonsterCollection(1);
+        ui->currentPopup = c.popup;
+        EnemyMonster* wild = WildAt(2, Vec3(0, 0, 8));
+        PlayerMonster* pm = Mine(1, gc->currentMap->playerMonsterPos[2]->position(), Slot(1));
+        ts.Step();
+        Vec3 at = pm->node()->position();
+        ts.StepSeconds(1.f);
+        float moved = glm::distance(Vec3(at.x, 0, at.z), Vec3(pm->node()->position().x, 0, pm->node()->position().z));
+        EXPECT_EQ(moved > 0.5f, c.walks) << moved;
+        pm->SetTarget(wild->node());
+        wild->node()->SetPosition(pm->node()->position() + Vec3(0, 0, 1));
+        float health = wild->info->health;
+        pm->AttackEvents();
+        ts.StepSeconds(0.3f);
+        EXPECT_EQ(wild->info->health < health, c.walks);
+        gc->isPlaying = false;
+        gc->ResetMonsterBallBoss(true);
+        ts.StepSeconds(0.2f);
+        gc->isPlaying = true;
+        ui->currentPopup = Popup::None;
+    }
+}
