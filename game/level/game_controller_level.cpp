@@ -243,33 +243,6 @@ void GameController::LoadMonsterView() {
     data().LoadMonsterView(a);
 }
 
-// ---- win and lose (the result screens arrive with the screens) --------------------------
-
-void GameController::CheckWin() {
-    if (isLosing || isEvolving || !isPlaying || winChecked) return;
-    StartRoutine(IECheckWin());
-}
-
-engine::Routine GameController::IECheckWin() {
-    if (isLosing || isEvolving || !isPlaying || winChecked) co_return;
-    winChecked = true;
-    co_await engine::WaitSeconds(0.75f);
-    if (listEnemyMonster.empty()) ActionWinNormal();
-    winChecked = false;
-}
-
-void GameController::ActionWinNormal() {
-    isPlaying = false;
-    if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SWin);
-}
-
-void GameController::Lose() {
-    if (isLosing) return;
-    isPlaying = false;
-    isLosing = true;
-    if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SLose);
-}
-
 // ---- the two views ----------------------------------------------------------------------
 
 void GameController::UseMainCam() {

@@ -1,9 +1,12 @@
 #pragma once
 // The monster bar: entry 0 is the slot-reward button, entries 1.. are monster slots, in the
-// order of the bar's save file.
+// order of the bar's save file. Tapping a slot chooses what the avatar throws next.
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/template.h"
+#include "engine/routine/routine.h"
 #include "engine/ui/sprite.h"
 #include "game/data/game_data.h"
 #include "game/ui/ui_manager.h"
@@ -14,10 +17,16 @@ namespace ui {
 class Button;
 class Text;
 class Image;
+class RectTransform;
+class ScrollRectOcclusion;
 }  // namespace ui
 }  // namespace engine
 
 class MonsterInfo;
+
+// Pitch of the bar: every entry takes this many units, the first one centred at kSlotFirstX.
+inline constexpr float kSlotPitch = 135.f;
+inline constexpr float kSlotFirstX = 75.f;
 
 class BtnChoseMonster : public Kerno::KernoBehaviour {
 public:
@@ -36,31 +45,52 @@ public:
     engine::ui::SpritePtr normalSprite, lockSprite, defaultAvatar, imgEvolve;
     bool canPlayFX = true;
 
-    // Refreshes the slot's look from its ID.
+    // Refreshes the slot's look and its small buttons from its ID and unlock level.
     void OnSpawn();
     // The slot's press handler; the game's own calls pass false.
     void ChooseMonster(bool isPlayerClick);
+    void BtnFreeMonster();
+    void BtnEvolve();
+    // Number of bar slots holding that species.
+    int CountMonsterAvailable(int IDMonster) const;
+    // Number of arena team places holding that species (none until the team editor exists).
+    int CountArenaMonsterChosen(int IDMonster) const;
+    engine::Routine IEPlayFX();
+
     // A slot whose monster died in this level: "X", red, neither chosen nor thrown again.
     void MarkDead();
     bool IsDead() const;
+    bool IsUnlocked() const;
     void SetInteractable(bool value);
     std::string text() const;
+    engine::ui::Image* ButtonImage() const;
+    engine::ui::RectTransform* Rect() const;
 };
 
 class MonsterView : public UIController {
 public:
+    engine::ui::RectTransform* contentListPlayerMonster = nullptr;
+    engine::TemplatePtr btnChoseMonsterPrefabs;
     std::vector<BtnChoseMonster*> allBallButton;  // [0] is the slot-reward button
+    engine::ui::ScrollRectOcclusion* uI_ScrollRectOcclusion = nullptr;
     std::vector<BtnChoseMonster*> tempAllBallButton, allBtnMonster, allBtnEmpty, allBtnWatchVideo, allBtnLock;
+    std::vector<engine::ui::SpritePtr> btnUnlockSlotSprite;
 
-    // Builds a new slot node under this bar (the scene builder sets the real factory).
-    std::function<BtnChoseMonster*(MonsterView&)> makeSlot;
-
+    void Show(bool value) override;
+    // Refreshes every slot and lays the entries out: monsters, empty slots, the slot-reward
+    // button, locked slots.
     void SortBtn();
+    // The strip is as wide as its entries.
+    void UpdateBtnGroupSize();
+    void BtnWatchAds();
     // Puts a monster into `btn`, or into the chosen slot when btn is null.
     void AddMonsterToBtn(const std::string& nameOfMonster, int ID, engine::ui::SpritePtr avatar, BtnChoseMonster* btn);
+    void AddEmptyButton();
     void AddEmptyButtonNotScroll();
+    void RewardMonster(MonsterInfo* info);
     // Makes every monster slot (entries 1..) interactable or not.
     void SetSlotsInteractable(bool value);
+    BtnChoseMonster* slotReward() const { return allBallButton.empty() ? nullptr : allBallButton[0]; }
 
     // Save-file access for the game controller's bar save and load.
     class Access : public game::MonsterBarAccess {
@@ -75,4 +105,23 @@ public:
     private:
         MonsterView& v_;
     };
+
+private:
+    BtnChoseMonster* CreateSlot();
+    // Puts `b` where the slot-reward button stands and moves that button one pitch right.
+    void TakeRewardPlace(BtnChoseMonster* b);
+};
+
+// One entry of the collection screen.
+class MonsterInCollection : public Kerno::KernoBehaviour {
+public:
+    int IDMonster = 0;
+    engine::ui::Image* thisImg = nullptr;
+    engine::ui::RectTransform* rect = nullptr;
+};
+
+// Turns its object slowly about its vertical axis (a monster shown in its box).
+class RotateMonsterInBox : public Kerno::KernoBehaviour {
+protected:
+    void OnUpdate() override;
 };

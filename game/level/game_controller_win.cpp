@@ -1,0 +1,175 @@
+// Winning and losing a level: the delayed win check, the normal win with its occasional chained
+// map, and the loss.
+#include <algorithm>
+
+#include "engine/anim/animator.h"
+#include "engine/store/preference_store.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/graphics.h"
+#include "game/data/static_string.h"
+#include "game/foundation/pools.h"
+#include "game/level/game_controller.h"
+#include "game/level/monster_view.h"
+#include "game/monsters/enemy_monster.h"
+#include "game/monsters/player_monster.h"
+#include "game/player/catch_beam.h"
+#include "game/player/hand_events.h"
+#include "game/player/player_controller.h"
+#include "game/services/audio_manager.h"
+#include "game/services/manager_ads.h"
+#include "game/ui/ui_manager.h"
+
+using engine::Vec3;
+using SS = game::StaticString;
+
+namespace {
+
+// The catch beam off: its objects go and the line stops drawing.
+void LaserOff(PlayerController* player) {
+    if (!player) return;
+    for (engine::Node* fx : std::vector(player->allCatchFX))
+        if (fx && fx->IsAlive()) fx->scene()->Destroy(fx);
+    player->allCatchFX.clear();
+    if (player->laser) player->laser->DisablePrepare();
+}
+
+void PlayHandClip(PlayerController* player, const std::string& state) {
+    if (player && player->animator && !state.empty() && player->animator->HasState(state)) player->animator->Play(state);
+}
+
+float HandClipLength(PlayerController* player, const std::string& state) {
+    if (!player || !player->animator || !player->animator->controller()) return 0.f;
+    const engine::AnimatorController* c = player->animator->controller();
+    const engine::AnimState* s = c->FindState(state);
+    const engine::AnimClip* clip = s ? c->FindClip(s->clip) : nullptr;
+    return clip ? clip->length / std::max(s->speed, 1e-3f) : 0.f;
+}
+
+// The ball and the monster the hand holds go.
+void EmptyHand(PlayerController* player) {
+    if (!player || !player->handEvents) return;
+    HandEvents* h = player->handEvents;
+    for (engine::Node** held : {&h->newBall, &h->monsterOnHand}) {
+        if (*held && (*held)->IsAlive()) (*held)->scene()->Destroy(*held);
+        *held = nullptr;
+    }
+}
+
+void Interstitial(const std::string& placement, std::function<void()> then) {
+    if (ManagerAds::ins) ManagerAds::ins->ShowInterstitial(then, placement);
+    else then();
+}
+
+void Show(ScreenX s) {
+    if (UIManager::ins) UIManager::ins->ShowScreen(s);
+}
+
+MonsterView* Bar() { return UIManager::ins ? UIManager::ins->monsterView : nullptr; }
+
+// End of a won level: the avatar cheers, then the win screen.
+void EndLevel(GameController& gc) {
+    LaserOff(gc.player);
+    PlayHandClip(gc.player, gc.player ? gc.player->clipWin : std::string());
+    EmptyHand(gc.player);
+    float wait = HandClipLength(gc.player, gc.player ? gc.player->clipWin : std::string());
+    std::weak_ptr<engine::Component> self = gc.weak();
+    gc.node()->scene()->tweens().Timer(wait, &gc)->OnComplete([self, &gc] {
+        if (self.expired()) return;
+        gc.isPlaying = false;
+        gc.isLosing = false;
+        Interstitial("WinNormal", [] {});
+        Show(ScreenX::SWin);
+    });
+}
+
+// Winning sequences of the special worlds, the arena and boss levels belong to those modes;
+// until they exist a cleared map there ends the level like a normal one.
+void WinOtherMode(GameController& gc) {
+    if (gc.listEnemyMonster.empty()) EndLevel(gc);
+}
+
+}  // namespace
+
+void GameController::CheckWin() { StartRoutine(IECheckWin()); }
+
+engine::Routine GameController::IECheckWin() {
+    if (isLosing || isEvolving || !isPlaying || winChecked) co_return;
+    winChecked = true;
+    co_await engine::WaitSeconds(0.75f);
+    if (isInSpecialWorld || isInArena || ReadInt(LevelTypeRow(), 14) != 0) WinOtherMode(*this);
+    else ActionWinNormal();
+    winChecked = false;
+}
+
+void GameController::ActionWinNormal() {
+    if (!listEnemyMonster.empty()) return;
+    engine::Scene& s = *node()->scene();
+    int r = s.random.Range(0, 5);
+    bool tutorial = prefs && prefs->GetInt(SS::checkFirstTimePlay) == 1;
+    if (r != 0 || tutorial || allNormalMaps.empty() || !PoolMap::pool || !currentMap || !player) {
+        EndLevel(*this);
+        return;
+    }
+
+    // Chain to a fresh map: the avatar jumps over to it and the level goes on.
+    MapController* proto = allNormalMaps[size_t(s.random.Range(0, int(allNormalMaps.size())))];
+    preMap = currentMap;
+    float d = float(s.random.Range(40, 50));
+    float h = float(s.random.Range(20, 30));
+    Vec3 at = currentMap->node()->position() + player->node()->forward() * d + player->node()->up() * h;
+    engine::Node* mapNode = PoolMap::pool->Spawn(proto->node(), at, engine::Identity());
+    if (!mapNode) {
+        EndLevel(*this);
+        return;
+    }
+    currentMap = mapNode->GetComponent<MapController>();
+    SpawnWave(s.random.Range(1, 4), ReadInt(LevelTypeRow(), 13), GetKindOfMonster());
+
+    for (PlayerMonster* pm : std::vector(listPlayerMonster)) {
+        if (pm->btnControllThisMonster) pm->btnControllThisMonster->ChooseMonster(false);
+        else pm->OnDespawn(false);
+    }
+
+    isMoving = true;
+    std::weak_ptr<engine::Component> self = weak();
+    s.tweens().Scale(node(), Vec3(1.f), 0.5f)->OnComplete([self, this] {
+        if (self.expired()) return;
+        engine::Scene& sc = *node()->scene();
+        PlayHandClip(player, player->clipIdle1);
+        LaserOff(player);
+        if (AudioManager::ins) AudioManager::ins->PlayOther("Jump", 1.f);
+        Vec3 landing = currentMap && !currentMap->playerPos.empty() && currentMap->playerPos[0]
+                           ? currentMap->playerPos[0]->position()
+                           : player->node()->position();
+        sc.tweens().Jump(player->node(), landing, 5.f, 1, 2.f)->OnComplete([self, this] {
+            if (self.expired()) return;
+            ResetAnimTrigger();
+            for (PlayerMonster* pm : std::vector(listPlayerMonster)) pm->OnDespawn(false);
+            if (preMap && PoolMap::pool && PoolMap::pool->IsSpawned(preMap->node())) PoolMap::pool->Despawn(preMap->node());
+            preMap = nullptr;
+            UpdateAStar();
+            isMoving = false;
+            MonsterView* bar = Bar();
+            if (!bar || bar->allBallButton.size() < 2) return;
+            auto& slots = bar->allBallButton;
+            for (size_t i = 1; i < slots.size(); ++i) {
+                auto* img = slots[i]->ButtonImage();
+                bool red = img && img->color == engine::Color(1.f, 0.f, 0.f, 1.f);
+                if (!red && slots[i]->IDMonster != -1) slots[i]->ChooseMonster(false);
+            }
+            slots[1]->ChooseMonster(false);
+        });
+    });
+}
+
+void GameController::Lose() {
+    if (isLosing && !isPlaying) return;  // this level is already lost
+    isPlaying = false;
+    isLosing = true;
+    LaserOff(player);
+    ResetMonsterBallBoss(true);
+    if (player) PlayHandClip(player, player->clipLose);
+    EmptyHand(player);
+    Interstitial("Lose", [] {});
+    Show(ScreenX::SLose);
+}
