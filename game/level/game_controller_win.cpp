@@ -24,13 +24,8 @@ using SS = game::StaticString;
 
 namespace {
 
-// The catch beam off: its objects go and the line stops drawing.
 void LaserOff(PlayerController* player) {
-    if (!player) return;
-    for (engine::Node* fx : std::vector(player->allCatchFX))
-        if (fx && fx->IsAlive()) fx->scene()->Destroy(fx);
-    player->allCatchFX.clear();
-    if (player->laser) player->laser->DisablePrepare();
+    if (player) player->DisableLaser();
 }
 
 void PlayHandClip(PlayerController* player, const std::string& state) {

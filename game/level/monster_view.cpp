@@ -62,17 +62,6 @@ void SetPortrait(engine::ui::Image* img, engine::ui::SpritePtr s, bool nativeSiz
     if (nativeSize && img->sprite) img->SetNativeSize();
 }
 
-// A plain copy of a species outside the pool, bound to the current slot.
-engine::Node* InstantiatePlayerMonster(GameController& gc, MonsterInfo* monster, Vec3 pos, engine::Quat rot) {
-    if (!monster) return nullptr;
-    engine::Node* n = gc.node()->scene()->Instantiate(monster->node()->sourceTemplate());
-    if (!n) return nullptr;
-    n->SetPosition(pos);
-    n->SetRotation(rot);
-    n->AddComponent<PlayerMonster>()->OnSpawn();
-    return n;
-}
-
 }  // namespace
 
 // ---- one slot ---------------------------------------------------------------------------
@@ -257,7 +246,7 @@ void BtnChoseMonster::BtnEvolve() {
         }
         gc->isEvolving = true;
         Vec3 at = map && !map->enemiesPos.empty() && map->enemiesPos[0] ? map->enemiesPos[0]->position() : Vec3(0.f);
-        InstantiatePlayerMonster(*gc, species, at, engine::Euler(0.f, 180.f, 0.f));
+        gc->InstantiatePlayerMonster(species, at, engine::Euler(0.f, 180.f, 0.f));
 
         IDMonster = species->IDMonsterEvolve;
         gc->SaveMonsterView();

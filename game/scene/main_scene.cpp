@@ -44,6 +44,7 @@ std::shared_ptr<GameContent> LoadContent(const std::filesystem::path& dir) {
     c->bosses = LoadBosses(dir / "bosses.json");
     c->gloves = LoadGloves(dir / "gloves.json");
     c->sounds = LoadSounds(dir / "sounds.json");
+    c->bar = LoadMonsterBarConfig(dir / "monster_bar.json");
     c->avatarFile = dir / "avatar.json";
     c->environmentFile = dir / "environment.json";
     if (!std::filesystem::exists(c->avatarFile)) throw content::ContentError(c->avatarFile.string(), "(file)", "is missing");
@@ -167,9 +168,7 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
 
         engine::Node* uiNode = s.CreateNode("UIManager");
         auto* ui = uiNode->AddComponent<UIManager>();
-        engine::Node* barNode = s.CreateNode("MonsterView", uiNode);
-        b->bar = barNode->AddComponent<MonsterView>();
-        b->bar->AddEmptyButtonNotScroll();  // entry 0: the slot-reward button
+        b->bar = BuildMonsterBar(s, c.bar, uiNode);
         ui->monsterView = b->bar;
 
         engine::Node* gcNode = s.CreateNode("GameController");

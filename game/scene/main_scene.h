@@ -10,6 +10,7 @@
 #include "game/scene/boss_builder.h"
 #include "game/scene/hand_builder.h"
 #include "game/scene/map_builder.h"
+#include "game/scene/monster_bar_builder.h"
 #include "game/scene/monster_builder.h"
 #include "game/scene/sound_builder.h"
 
@@ -29,6 +30,7 @@ struct GameContent {
     BossSet bosses;
     GloveSet gloves;
     SoundBank sounds;
+    MonsterBarConfig bar;
     std::filesystem::path avatarFile;
     std::filesystem::path environmentFile;
 };

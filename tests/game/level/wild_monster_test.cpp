@@ -123,8 +123,8 @@ TEST(WildMonster, TheCatchSucceedsOrFailsByTheRules) {
         float scale = wild->node()->localScale().x;
         wild->OnCatching();
         EXPECT_TRUE(gc.isCatching);
-        f.ts().StepSeconds(6.f);
-        EXPECT_FALSE(gc.isCatching);
+        EXPECT_TRUE(f.ts().StepUntil([&] { return !gc.isCatching; }, 6.f));
+        f.ts().StepSeconds(1.1f);  // a caught monster leaves the map a second later
         auto collection = gc.LoadMonsterCollection();
         bool inCollection = std::find(collection.begin(), collection.end(), c.species) != collection.end();
         EXPECT_EQ(inCollection, c.caught);
@@ -144,7 +144,8 @@ TEST(WildMonster, AFinalFormIsCaughtFourTimesInFive) {
         Fight f(201, 12, 0, seed);
         auto* wild = f.OnlyOne();
         wild->OnCatching();
-        f.ts().StepSeconds(6.f);
+        f.ts().StepUntil([&] { return !f.gc().isCatching; }, 6.f);
+        f.ts().StepSeconds(1.1f);
         caught += f.gc().listEnemyMonster.empty();
         ++tries;
     }
