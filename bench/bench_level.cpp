@@ -87,3 +87,35 @@ static void BM_FrameWave(benchmark::State& state) {
     state.counters["playing"] = walking / double(frames);
 }
 BENCHMARK(BM_FrameWave)->Unit(benchmark::kMicrosecond);
+
+// One frame of a fight: 3 wild and 5 player-side monsters, projectiles and balls in flight,
+// physics and crowd included.
+static void BM_FrameFight(benchmark::State& state) {
+    BenchGame g;
+    auto* gc = g.gc;
+    auto freshFight = [&] {
+        gc->isPlaying = false;
+        gc->ResetMonsterBallBoss(true);
+        for (int i = 0; i < 10; ++i) g.scene.Step(1.f / 60.f);
+        gc->isLosing = false;
+        gc->SpawnWave(3, 1, {5, 7});
+        for (int i = 0; i < 5 && i < int(gc->currentMap->playerMonsterPos.size()); ++i)
+            gc->SpawnMonsterBuff(gc->FindMonster(3 + i), gc->currentMap->playerMonsterPos[size_t(i)]->position(), engine::Identity());
+        gc->isPlaying = true;
+        for (int i = 0; i < 30; ++i) g.scene.Step(1.f / 60.f);
+    };
+    freshFight();
+    int frames = 0;
+    double monsters = 0;
+    for (auto _ : state) {
+        g.scene.Step(1.f / 60.f);
+        monsters += double(gc->listEnemyMonster.size() + gc->listPlayerMonster.size());
+        if (++frames % 120 == 0) {  // two seconds of fighting, then the same fight again
+            state.PauseTiming();
+            freshFight();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["monsters"] = monsters / double(frames);
+}
+BENCHMARK(BM_FrameFight)->Unit(benchmark::kMicrosecond);

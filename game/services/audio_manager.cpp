@@ -41,8 +41,7 @@ void AudioManager::PlayOther(const std::string& nameSound, float _volume) {
         engine::log::Warn("Not Found {}", nameSound);
         return;
     }
-    // Sources destroyed since the last call leave the pool.
-    std::erase_if(audioSourceOncePlay, [](engine::audio::AudioSource* s) { return !s || !s->IsAlive(); });
+    PrunePool();
     for (auto* s : audioSourceOncePlay)
         if (!s->isPlaying()) {
             s->loop = entry->loop;
@@ -53,11 +52,31 @@ void AudioManager::PlayOther(const std::string& nameSound, float _volume) {
         }
     auto* s = NewPoolSource();
     audioSourceOncePlay.push_back(s);
+    poolLife_.push_back(s->weak());
     s->loop = entry->loop;
     s->clip = entry->clip;
     s->SetVolume(_volume);
     s->Play();
     node()->scene()->Destroy(s->node(), entry->clip ? entry->clip->length() : 0.f);
+}
+
+// Sources destroyed since the last call leave the pool. The pool's sources are known by weak
+// references too, because an extra source is freed after its clip ends.
+void AudioManager::PrunePool() {
+    if (poolLife_.size() != audioSourceOncePlay.size()) {
+        poolLife_.clear();
+        for (auto* s : audioSourceOncePlay) poolLife_.push_back(s ? s->weak() : std::weak_ptr<engine::Component>{});
+    }
+    std::vector<engine::audio::AudioSource*> kept;
+    std::vector<std::weak_ptr<engine::Component>> keptLife;
+    for (size_t i = 0; i < audioSourceOncePlay.size(); ++i) {
+        auto c = poolLife_[i].lock();
+        if (!c || !c->IsAlive()) continue;
+        kept.push_back(audioSourceOncePlay[i]);
+        keptLife.push_back(poolLife_[i]);
+    }
+    audioSourceOncePlay = std::move(kept);
+    poolLife_ = std::move(keptLife);
 }
 
 void AudioManager::StopOther(const std::string& nameSound) {
@@ -68,16 +87,17 @@ void AudioManager::StopOther(const std::string& nameSound) {
             break;
         }
     if (!entry || !entry->clip) return;
+    PrunePool();
     for (auto* s : audioSourceOncePlay)
-        if (s && s->IsAlive() && s->clip && s->clip->name == entry->clip->name) {
+        if (s->clip && s->clip->name == entry->clip->name) {
             s->Stop();
             return;
         }
 }
 
 void AudioManager::StopAllSound() {
-    for (auto* s : audioSourceOncePlay)
-        if (s && s->IsAlive()) s->Stop();
+    PrunePool();
+    for (auto* s : audioSourceOncePlay) s->Stop();
 }
 
 void AudioManager::Click() {

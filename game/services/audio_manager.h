@@ -52,5 +52,6 @@ private:
     engine::Routine IePause(bool win);
     engine::audio::AudioSource* NewPoolSource();
     bool SwitchOn(const std::string& key) const;
+    void PrunePool();
     std::vector<std::weak_ptr<engine::Component>> poolLife_;
 };
