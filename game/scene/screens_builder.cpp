@@ -415,10 +415,10 @@ SHome* BuildHome(Node* parent, const json& j, const json& colors, const content:
     home->groupRightBtn = column("groupRightBtn", Vec2(1.f, 1.f), Vec2(-360.f, -640.f), 282.f, "rightButtons");
 
     // Debug: grants every monster of the catalogue.
-    auto* dbg = Picture(root, "btnGetAllMonster", art.pill, Vec2(0.f), Vec2(84.f, 40.f), Color(0.f, 0.f, 0.f, 0.28f));
-    Anchored(dbg->node()->GetComponent<ui::RectTransform>(), Vec2(1.f, 1.f), Vec2(-52.f, -36.f), Vec2(84.f, 40.f));
+    auto* dbg = Picture(root, "btnGetAllMonster", art.pill, Vec2(0.f), Vec2(96.f, 48.f), Color(0.f, 0.f, 0.f, 0.28f));
+    Anchored(dbg->node()->GetComponent<ui::RectTransform>(), Vec2(1.f, 1.f), Vec2(-60.f, -36.f), Vec2(96.f, 48.f));
     Pressable(dbg, [home] { home->BtnGetAllMonster(); });
-    Label(dbg->node(), "Text", Text(j, "debugLabel", at / "home"), Vec2(0.f), Vec2(84.f, 40.f), 20.f, Color(1, 1, 1, 0.8f), false);
+    Label(dbg->node(), "Text", Text(j, "debugLabel", at / "home"), Vec2(0.f), Vec2(96.f, 48.f), 22.f, Color(1, 1, 1, 0.8f), false);
     return home;
 }
 
