@@ -297,7 +297,7 @@ ui::Text* Label(Node* parent, const std::string& name, const std::string& text, 
     t->bold = true;
     if (outline) {
         t->outlineColor = Color(0.05f, 0.08f, 0.15f, 0.75f);
-        t->outlineWidth = std::max(1.5f, fontSize * 0.07f);
+        t->outlineWidth = std::clamp(fontSize * 0.06f, 1.5f, 2.6f);
     }
     return t;
 }
@@ -357,10 +357,11 @@ SHome* BuildHome(Node* parent, const json& j, const json& colors, const content:
     leftOf(bar, 305.f);
     auto* line = Picture(group->node(), "Line", art.pill, Vec2(0.f), Vec2(360.f, 10.f), Color(1, 1, 1, 0.45f));
     leftOf(line, 342.f);
-    auto* badge = Picture(group->node(), "Badge", art.levelBadge, Vec2(0.f), Vec2(100.f));
-    leftOf(badge, 50.f);
-    Label(badge->node(), "Caption", Text(j, "levelCaption", at / "home"), Vec2(0.f, 24.f), Vec2(100.f, 24.f), 18.f);
-    home->txtCurrentLevel = Label(badge->node(), "txtCurrentLevel", "1", Vec2(0.f, -8.f), Vec2(96.f, 52.f), 42.f);
+    // Sized so the HUD's back button above it stays clear.
+    auto* badge = Picture(group->node(), "Badge", art.levelBadge, Vec2(0.f), Vec2(92.f));
+    leftOf(badge, 54.f);
+    Label(badge->node(), "Caption", Text(j, "levelCaption", at / "home"), Vec2(0.f, 22.f), Vec2(92.f, 22.f), 17.f);
+    home->txtCurrentLevel = Label(badge->node(), "txtCurrentLevel", "1", Vec2(0.f, -8.f), Vec2(84.f, 48.f), 40.f);
     home->txtCurrentLevel->wrap = false;
     home->txtCurrentLevel->bestFit = true;
     home->txtCurrentLevel->minFontSize = 20.f;
@@ -534,8 +535,9 @@ T* BuildHint(Node* parent, const char* name, const std::string& text, Vec2 ancho
     label->bestFit = true;
     label->minFontSize = 22.f;
     if (pointer) {
-        auto* arrow = Picture(root, "Pointer", art.icons.at(pointer), Vec2(0.f), Vec2(60.f), Color(1.f, 0.82f, 0.2f, 1.f));
-        Anchored(arrow->node()->GetComponent<ui::RectTransform>(), anchor, pointerPos, Vec2(60.f));
+        float side = std::string(pointer) == "hand" ? 96.f : 60.f;
+        auto* arrow = Picture(root, "Pointer", art.icons.at(pointer), Vec2(0.f), Vec2(side), Color(1.f, 0.82f, 0.2f, 1.f));
+        Anchored(arrow->node()->GetComponent<ui::RectTransform>(), anchor, pointerPos, Vec2(side));
         Rotate(arrow->node(), pointerAngle);
     }
     return t;
@@ -602,14 +604,14 @@ ScreenObjects BuildScreens(engine::Scene& scene, UIManager& uim, const std::file
     Color hint = ReadColor(colors, "hint", at / "colors");
     Vec2 mid(0.5f), bottom(0.5f, 0.f);
     auto* t1 = BuildHint<PTutorial1>(popups, "PTutorial1", Text(tut, "PTutorial1", tw), mid, Vec2(0.f, -170.f), Vec2(580.f, 120.f), hint, art,
-                                     "hand", Vec2(0.f, -290.f), 0.f);
+                                     "hand", Vec2(0.f, -300.f), 0.f);
     auto* t2 = BuildHint<PTutorial2>(popups, "PTutorial2", Text(tut, "PTutorial2", tw), mid, Vec2(0.f, -170.f), Vec2(580.f, 120.f), hint, art,
                                      "triangle", Vec2(0.f, -60.f), 0.f);
     auto* t3 = BuildHint<PTutorial3>(popups, "PTutorial3", Text(tut, "PTutorial3", tw), mid, Vec2(0.f, -150.f), Vec2(600.f, 170.f), hint, art,
                                      nullptr, Vec2(0.f), 0.f);
     auto* t4 = BuildHint<PTutorial4>(popups, "PTutorial4", Text(tut, "PTutorial4", tw), bottom, Vec2(0.f, 330.f), Vec2(580.f, 120.f), hint,
                                      art, "triangle", Vec2(0.f, 245.f), 180.f);
-    auto* t5 = BuildHint<PTutorial5>(popups, "PTutorial5", Text(tut, "PTutorial5", tw), bottom, Vec2(0.f, 560.f), Vec2(560.f, 110.f), hint,
+    auto* t5 = BuildHint<PTutorial5>(popups, "PTutorial5", Text(tut, "PTutorial5", tw), bottom, Vec2(0.f, 565.f), Vec2(430.f, 120.f), hint,
                                      art, "triangle", Vec2(0.f, 480.f), 180.f);
     out.login = BuildLogin(popups, j, colors, at, art);
     out.toast = BuildToast(canvasNode, j, at, art);
