@@ -110,6 +110,7 @@ void SHome::AnimUIOnShow() {
     if (groupLeftBtn) groupLeftBtn->anchoredPosition = Vec2(-500, -640);
     if (groupRightBtn) groupRightBtn->anchoredPosition = Vec2(500, -640);
     bool superBoss = ShowLevel(true);
+    if (groupShowLevel) groupShowLevel->node()->SetActive(true);  // the arena HUD hides it
     if (groupShowLevel) groupShowLevel->anchoredPosition = Vec2(superBoss ? 30.f : 75.f, 250.f);
     if (btnPlay) btnPlay->anchoredPosition = Vec2(0, -385);
     if (groupLeftBtn) ui::TweenAnchorPos(groupLeftBtn, Vec2(360, -640), 0.5f);

@@ -19,7 +19,11 @@ SHome* UIManager::home() const { return dynamic_cast<SHome*>(sHome); }
 SIngame* UIManager::ingame() const { return dynamic_cast<SIngame*>(sIngame); }
 PSettings* UIManager::settings() const { return dynamic_cast<PSettings*>(pSettings); }
 
-void UIManager::OnStart() {
+// The first frame's work runs in its update, after every first-frame start, so the game
+// controller has loaded the level (and its boss) the home screen reads.
+void UIManager::OnUpdate() {
+    if (firstFrameDone_) return;
+    firstFrameDone_ = true;
     ShowScreen(ScreenX::SHome);
     auto* gc = GameController::ins;
     bool firstPlay = gc && gc->prefs && gc->prefs->GetInt(game::StaticString::checkFirstTimePlay) == 1 && gc->CollectionIsEmpty();

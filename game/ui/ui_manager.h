@@ -73,9 +73,10 @@ public:
 
 protected:
     void OnAwake() override { ins = this; }
-    void OnStart() override;
+    void OnUpdate() override;
 
 private:
+    bool firstFrameDone_ = false;
     // Moves the home screen's level group under `owner`, keeping its place on screen.
     void AdoptLevelGroup(UIController* owner);
 };

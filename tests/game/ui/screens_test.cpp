@@ -11,6 +11,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/widgets.h"
+#include "game/data/data_dir.h"
 #include "game/data/static_string.h"
 #include "game/level/monster_view.h"
 #include "game/monsters/monster_info.h"
@@ -536,5 +537,36 @@ TEST(HomeLayout, ButtonsFitAndDoNotOverlapOnPhoneShapes) {
             for (size_t k = i + 1; k < rects.size(); ++k)
                 EXPECT_FALSE(r.Overlaps(rects[k].second)) << name << " overlaps " << rects[k].first << " at " << sz.w << "x" << sz.h;
         }
+    }
+}
+
+TEST(HomeScreen, DailyHighlightComparesOnlyTheDayOfTheMonth) {
+    auto local = [](int year, int month, int day) {
+        std::tm t{};
+        t.tm_year = year - 1900;
+        t.tm_mon = month - 1;
+        t.tm_mday = day;
+        t.tm_hour = 12;
+        t.tm_isdst = -1;
+        return std::chrono::system_clock::from_time_t(std::mktime(&t));
+    };
+    struct Case {
+        const char* name;
+        std::chrono::system_clock::time_point claimed;
+        bool due;
+    };
+    const Case cases[] = {{"claimed today", local(2026, 3, 3), false},
+                          {"claimed yesterday", local(2026, 3, 2), true},
+                          {"same day, a month ago", local(2026, 2, 3), false},
+                          {"same day, a year ago", local(2025, 3, 3), false}};
+    ScreensFixture s;
+    Returning(s, 1);
+    s.f.gc().clock = [&] { return local(2026, 3, 3); };
+    s.f.ts().Step();
+    for (const Case& c : cases) {
+        s.f.runtime().prefs->SetString(SS::saveTimeLastDailyClaim, game::EncodeDateTimeText(c.claimed));
+        EXPECT_EQ(s.home->CanClaimDailyReward(), c.due) << c.name;
+        s.ui->ShowScreen(ScreenX::SHome);
+        EXPECT_EQ(s.home->btnDailyFX->activeSelf(), c.due) << c.name;
     }
 }
