@@ -18,18 +18,36 @@ static float RatioOf(engine::Node* n, float bw, float bh) {
 
 static float MatchFor(float screenRatio) { return screenRatio >= 1.f ? 1.f : 0.f; }
 
+// Sets the scaler's match for the screen; remembers the size it was made for.
+static float Fit(engine::Node* n, engine::ui::CanvasScaler* s, float bw, float bh, engine::Vec2& seen) {
+    auto& screen = engine::Screen::Of(*n->scene());
+    seen = engine::Vec2(float(screen.width), float(screen.height));
+    float m = MatchFor(ScreenRatio(bw, bh, seen.x, seen.y));
+    s->matchWidthOrHeight = m;
+    return m;
+}
+
+static bool Resized(engine::Node* n, engine::Vec2 seen) {
+    auto& screen = engine::Screen::Of(*n->scene());
+    return float(screen.width) != seen.x || float(screen.height) != seen.y;
+}
+
 void ScaleUI::OnAwake() {
-    auto* s = node()->GetComponent<engine::ui::CanvasScaler>();
-    if (!s) return;
-    ratio = MatchFor(RatioOf(node(), baseWidth, baseHeight));
-    s->matchWidthOrHeight = ratio;
+    if (auto* s = node()->GetComponent<engine::ui::CanvasScaler>()) ratio = Fit(node(), s, baseWidth, baseHeight, seen_);
+}
+
+void ScaleUI::OnUpdate() {
+    if (!Resized(node(), seen_)) return;
+    if (auto* s = node()->GetComponent<engine::ui::CanvasScaler>()) ratio = Fit(node(), s, baseWidth, baseHeight, seen_);
 }
 
 void ScalerUI::OnAwake() {
     scaler = node()->GetComponent<engine::ui::CanvasScaler>();
-    if (!scaler) return;
-    ratio = MatchFor(RatioOf(node(), baseWidth, baseHeight));
-    scaler->matchWidthOrHeight = ratio;
+    if (scaler) ratio = Fit(node(), scaler, baseWidth, baseHeight, seen_);
+}
+
+void ScalerUI::OnUpdate() {
+    if (scaler && Resized(node(), seen_)) ratio = Fit(node(), scaler, baseWidth, baseHeight, seen_);
 }
 
 void ObjScaler::OnAwake() {

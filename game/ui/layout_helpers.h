@@ -12,7 +12,8 @@ class CanvasScaler;
 float ScreenRatio(float baseWidth, float baseHeight, float screenWidth, float screenHeight);
 
 // On creation: the layout scaler on the same node follows the height (1) on screens at least
-// as wide as the reference, the width (0) on taller ones.
+// as wide as the reference, the width (0) on taller ones. A window can be resized, so the
+// choice is made again whenever the screen's size changes.
 class ScaleUI : public Kerno::KernoBehaviour {
 public:
     float baseWidth = 1280.f;
@@ -21,6 +22,10 @@ public:
 
 protected:
     void OnAwake() override;
+    void OnUpdate() override;
+
+private:
+    engine::Vec2 seen_{0.f};
 };
 
 class ScalerUI : public Kerno::KernoBehaviour {
@@ -32,6 +37,10 @@ public:
 
 protected:
     void OnAwake() override;
+    void OnUpdate() override;
+
+private:
+    engine::Vec2 seen_{0.f};
 };
 
 // On creation: local scale = currentScale x the screen ratio.

@@ -570,3 +570,27 @@ TEST(HomeScreen, DailyHighlightComparesOnlyTheDayOfTheMonth) {
         EXPECT_EQ(s.home->btnDailyFX->activeSelf(), c.due) << c.name;
     }
 }
+
+TEST(LayoutHelpers, ScaleUIFollowsAResizedWindow) {
+    testing_support::TestScene ts;
+    auto& screen = engine::Screen::Of(ts.scene());
+    screen.width = 450;
+    screen.height = 800;
+    engine::Node* n = ts->CreateNode("Canvas");
+    n->SetActive(false);
+    auto* scaler = n->AddComponent<engine::ui::CanvasScaler>();
+    auto* fit = n->AddComponent<ScaleUI>();
+    fit->baseWidth = 720.f;
+    fit->baseHeight = 1280.f;
+    n->SetActive(true);
+    ts.Step();
+    EXPECT_EQ(scaler->matchWidthOrHeight, 1.f);  // the reference shape: either works, height wins
+    screen.width = 1080;
+    screen.height = 2400;
+    ts.Step();
+    EXPECT_EQ(scaler->matchWidthOrHeight, 0.f);
+    screen.width = 1600;
+    screen.height = 1200;
+    ts.Step();
+    EXPECT_EQ(scaler->matchWidthOrHeight, 1.f);
+}
