@@ -358,10 +358,11 @@ SHome* BuildHome(Node* parent, const json& j, const json& colors, const content:
     auto* line = Picture(group->node(), "Line", art.pill, Vec2(0.f), Vec2(360.f, 10.f), Color(1, 1, 1, 0.45f));
     leftOf(line, 342.f);
     // Sized so the HUD's back button above it stays clear.
-    auto* badge = Picture(group->node(), "Badge", art.levelBadge, Vec2(0.f), Vec2(92.f));
+    auto* badge = Picture(group->node(), "Badge", art.levelBadge, Vec2(0.f), Vec2(80.f));
     leftOf(badge, 54.f);
-    Label(badge->node(), "Caption", Text(j, "levelCaption", at / "home"), Vec2(0.f, 22.f), Vec2(92.f, 22.f), 17.f);
-    home->txtCurrentLevel = Label(badge->node(), "txtCurrentLevel", "1", Vec2(0.f, -8.f), Vec2(84.f, 48.f), 40.f);
+    badge->node()->GetComponent<ui::RectTransform>()->anchoredPosition.y = -8.f;
+    Label(badge->node(), "Caption", Text(j, "levelCaption", at / "home"), Vec2(0.f, 19.f), Vec2(80.f, 20.f), 15.f);
+    home->txtCurrentLevel = Label(badge->node(), "txtCurrentLevel", "1", Vec2(0.f, -7.f), Vec2(72.f, 42.f), 36.f);
     home->txtCurrentLevel->wrap = false;
     home->txtCurrentLevel->bestFit = true;
     home->txtCurrentLevel->minFontSize = 20.f;

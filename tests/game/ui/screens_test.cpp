@@ -594,3 +594,17 @@ TEST(LayoutHelpers, ScaleUIFollowsAResizedWindow) {
     ts.Step();
     EXPECT_EQ(scaler->matchWidthOrHeight, 1.f);
 }
+
+TEST(HomeLayout, HudBackButtonStaysClearOfTheLevelBadge) {
+    for (int level : {1, 13}) {  // the level group at x 75, and at x 30 with a super boss ahead
+        ScreensFixture s;
+        Returning(s, level);
+        s.f.ts().Step();
+        s.home->BtnPlay();
+        s.f.ts().StepSeconds(1.5f);
+        ASSERT_TRUE(s.ui->sIngame->node()->activeSelf());
+        auto back = ScreensFixture::Rect(s.hud->btnBack)->ScreenRect();
+        auto badge = ScreensFixture::Rect(s.home->groupShowLevel->node()->Find("Badge"))->ScreenRect();
+        EXPECT_FALSE(back.Overlaps(badge)) << "level " << level;
+    }
+}
