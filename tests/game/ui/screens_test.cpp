@@ -608,3 +608,31 @@ TEST(HomeLayout, HudBackButtonStaysClearOfTheLevelBadge) {
         EXPECT_FALSE(back.Overlaps(badge)) << "level " << level;
     }
 }
+
+TEST(Popups, HintsLetTouchesThroughButSettingsBlockTheScreenBelow) {
+    ScreensFixture s;
+    Returning(s, 1);
+    s.f.ts().Step();
+    s.f.ts().StepSeconds(1.f);
+    auto& events = engine::ui::EventSystem::Of(s.f.scene());
+    auto under = [](engine::Node* n, engine::Node* root) {
+        for (; n; n = n->parent())
+            if (n == root) return true;
+        return false;
+    };
+    const std::pair<Popup, UIController*> hints[] = {{Popup::PTutorial1, s.ui->pTutorial1}, {Popup::PTutorial2, s.ui->pTutorial2},
+                                                     {Popup::PTutorial3, s.ui->pTutorial3}, {Popup::PTutorial4, s.ui->pTutorial4},
+                                                     {Popup::PTutorial5, s.ui->pTutorial5}};
+    for (auto [id, hint] : hints) {
+        s.ui->ShowPopup(id);
+        engine::Node* bubble = hint->node()->Find("Bubble");
+        ASSERT_NE(bubble, nullptr);
+        engine::Node* hit = events.Raycast(ScreensFixture::Rect(bubble)->ScreenRect().center());
+        EXPECT_FALSE(under(hit, hint->node())) << hint->node()->name() << " swallowed a touch";
+    }
+    s.ui->ShowPopup(Popup::PSettings);
+    s.f.ts().StepSeconds(0.6f);
+    engine::Node* shop = s.home->groupLeftBtn->node()->Find("btnShop");
+    s.Tap(shop->GetComponent<engine::ui::Button>());
+    EXPECT_FALSE(s.toast->isShowing()) << "the settings popup covers the home buttons";
+}
