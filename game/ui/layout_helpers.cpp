@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/platform/screen.h"
+#include "engine/render/components.h"
 #include "engine/ui/canvas.h"
 
 float ScreenRatio(float baseWidth, float baseHeight, float screenWidth, float screenHeight) {
@@ -72,3 +73,33 @@ void CanvasScaler::OnUpdate() {
 }
 
 }  // namespace HelperDev
+
+void LayerSorter::OnAwake() { _renderer = node()->GetComponent<engine::MeshRenderer>(); }
+
+void LayerSorter::OnStart() {
+    UpdateSortOrder();
+    if (_runOnlyOnce) SetEnabled(false);
+}
+
+void LayerSorter::UpdateSortOrder() {
+    _timeLeft -= node()->scene()->time.deltaTime;
+    if (_timeLeft > 0.f) return;
+    _timeLeft = _updateFrequency;
+    engine::Vec3 p = node()->position();
+    engine::Vec2 origin(p.x, p.y);
+    if (_renderer) {
+        engine::Bounds b = _renderer->worldBounds();
+        engine::Vec2 c(b.center.x, b.center.y), h(b.extents.x, b.extents.y);
+        switch (_sortingSelector) {
+        case SortingOrigin::Bottom: origin = {c.x, c.y - h.y}; break;
+        case SortingOrigin::Top: origin = {c.x, c.y + h.y}; break;
+        case SortingOrigin::Left: origin = {c.x - h.x, c.y}; break;
+        case SortingOrigin::Right: origin = {c.x + h.x, c.y}; break;
+        default: break;
+        }
+    }
+    float v = _sortingAxis == SortingAxis::Y ? origin.y : origin.x;
+    float precision = _precision != 0.f ? _precision : 1.f;
+    sortingOrder = int(float(_originOrder) - v / precision + float(_offset));
+    if (isCanvas && canvas) canvas->sortingOrder = sortingOrder;
+}

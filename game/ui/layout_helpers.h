@@ -5,7 +5,11 @@
 #include "engine/core/math.h"
 #include "game/foundation/kerno.h"
 
+namespace engine {
+class MeshRenderer;
+}
 namespace engine::ui {
+class Canvas;
 class CanvasScaler;
 }
 
@@ -76,6 +80,36 @@ protected:
 };
 
 }  // namespace HelperDev
+
+enum class SortingOrigin { Pivot = 0, Bottom = 1, Top = 2, Left = 3, Right = 4 };
+enum class SortingAxis { X = 0, Y = 1 };
+
+// Derives a 2D draw order from where an object stands: lower (or further left) objects draw
+// later. Refreshed at most every `_updateFrequency` seconds, or once with `_runOnlyOnce`.
+// 3D meshes have no draw order of their own here: the order is kept in `sortingOrder` and
+// given to `canvas` when `isCanvas`.
+class LayerSorter : public Kerno::KernoBehaviour {
+public:
+    int _originOrder = 2;
+    float _precision = 1.f;
+    int _offset = 0;
+    bool _runOnlyOnce = false;
+    SortingOrigin _sortingSelector = SortingOrigin::Pivot;
+    SortingAxis _sortingAxis = SortingAxis::Y;
+    engine::MeshRenderer* _renderer = nullptr;
+    float _timeLeft = 0.f;
+    float _updateFrequency = 0.1f;
+    bool isCanvas = false;
+    engine::ui::Canvas* canvas = nullptr;
+    int sortingOrder = 0;  // the order last computed
+
+    void UpdateSortOrder();
+    void LateUpdate() override { UpdateSortOrder(); }
+
+protected:
+    void OnAwake() override;
+    void OnStart() override;
+};
 
 // Marks an object as a slot of a list.
 class ItemSlot : public Kerno::KernoBehaviour {};

@@ -107,6 +107,7 @@ bool SHome::CanClaimDailyReward() {
 }
 
 void SHome::AnimUIOnShow() {
+    leaving_ = false;
     if (groupLeftBtn) groupLeftBtn->anchoredPosition = Vec2(-500, -640);
     if (groupRightBtn) groupRightBtn->anchoredPosition = Vec2(500, -640);
     bool superBoss = ShowLevel(true);
@@ -148,6 +149,7 @@ bool SHome::ShowLevel(bool useSubCam) {
 }
 
 void SHome::AnimUIOut(std::function<void()> then) {
+    leaving_ = true;
     if (btnPlay) {
         auto* play = btnPlay;
         ui::TweenAnchorPos(play, Vec2(0, 435), 0.15f)->OnComplete([play] { ui::TweenAnchorPos(play, Vec2(0, -385), 0.45f); });
@@ -159,6 +161,7 @@ void SHome::AnimUIOut(std::function<void()> then) {
 }
 
 void SHome::BtnPlay() {
+    if (leaving_) return;  // a second tap while the screen slides away
     if (UIManager::ins) UIManager::ins->ShowPopup(Popup::None);
     int level = PrefInt(SS::saveLevel);
     std::string typeName = LevelTypeName(LevelKind(level));
@@ -187,6 +190,7 @@ void SHome::BtnPlay() {
 }
 
 void SHome::StartLevelAfterSlide() {
+    leaving_ = false;
     auto* ui = UIManager::ins;
     bool firstPlay = IsFirstPlay();
     if (firstPlay) {
@@ -247,7 +251,9 @@ void SHome::BtnSpin() {
         if (ui) ui->ShowComingSoon();
         return;
     }
-    AnimUIOut([] {
+    if (leaving_) return;
+    AnimUIOut([this] {
+        leaving_ = false;
         if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SSpin);
     });
 }

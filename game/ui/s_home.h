@@ -66,4 +66,5 @@ private:
     // The out-animation shared by play and spin; `then` runs when the level group is out.
     void AnimUIOut(std::function<void()> then);
     void StartLevelAfterSlide();
+    bool leaving_ = false;  // the out-animation runs: further presses of play or spin wait
 };

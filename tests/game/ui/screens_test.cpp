@@ -265,12 +265,15 @@ TEST(HomeScreen, AttemptsCountOnTheSameLevelAndResetOnAnother) {
     std::vector<std::pair<int, int>> plays{{3, 1}, {3, 2}, {4, 1}, {4, 2}, {4, 3}};
     for (auto [level, loop] : plays) {
         s.f.SetInt(SS::saveLevel, level);
+        s.ui->ShowScreen(ScreenX::SHome);
         s.home->BtnPlay();
+        s.home->BtnPlay();  // a second tap while home slides away counts nothing
         EXPECT_EQ(s.f.GetInt(SS::saveLevelLoop), loop) << level;
         EXPECT_EQ(std::get<int>(LevelStart::analyticsEvent.parameters[2].second), loop);
     }
     EXPECT_EQ(s.f.gc().levelType, "Normal");
     s.f.SetInt(SS::saveLevel, 16);
+    s.ui->ShowScreen(ScreenX::SHome);
     s.home->BtnPlay();
     EXPECT_EQ(s.f.gc().levelType, "SuperBoss");
     EXPECT_EQ(std::get<std::string>(LevelStart::analyticsEvent.parameters[1].second), "SuperBoss");
@@ -635,4 +638,33 @@ TEST(Popups, HintsLetTouchesThroughButSettingsBlockTheScreenBelow) {
     engine::Node* shop = s.home->groupLeftBtn->node()->Find("btnShop");
     s.Tap(shop->GetComponent<engine::ui::Button>());
     EXPECT_FALSE(s.toast->isShowing()) << "the settings popup covers the home buttons";
+}
+
+TEST(LayoutHelpers, LayerSorterOrdersByHeightAtItsRate) {
+    testing_support::TestScene ts(7, 0.02f);
+    engine::Node* canvasNode = ts->CreateNode("Canvas");
+    auto* canvas = canvasNode->AddComponent<engine::ui::Canvas>();
+    engine::Node* n = ts->CreateNode("Sprite");
+    n->SetPosition(engine::Vec3(0.f, 3.7f, 0.f));
+    auto* sorter = n->AddComponent<LayerSorter>();
+    sorter->isCanvas = true;
+    sorter->canvas = canvas;
+    ts.Step();
+    EXPECT_EQ(sorter->sortingOrder, -1) << "2 - 3.7 truncates toward zero";
+    EXPECT_EQ(canvas->sortingOrder, -1);
+    n->SetPosition(engine::Vec3(0.f, -4.2f, 0.f));
+    ts.Step(2);  // 0.06 s since the last refresh
+    EXPECT_EQ(sorter->sortingOrder, -1);
+    ts.Step(2);
+    EXPECT_EQ(sorter->sortingOrder, 6) << "lower objects draw later";
+
+    engine::Node* once = ts->CreateNode("Once");
+    once->SetPosition(engine::Vec3(0.f, 1.f, 0.f));
+    auto* fixed = once->AddComponent<LayerSorter>();
+    fixed->_runOnlyOnce = true;
+    ts.Step();
+    EXPECT_EQ(fixed->sortingOrder, 1);
+    once->SetPosition(engine::Vec3(0.f, -10.f, 0.f));
+    ts.Step(5);
+    EXPECT_EQ(fixed->sortingOrder, 1);
 }
