@@ -1,6 +1,13 @@
 #include "game/ui/ui_manager.h"
 
+#include "engine/store/preference_store.h"
+#include "engine/ui/rect_transform.h"
+#include "game/data/static_string.h"
+#include "game/level/game_controller.h"
 #include "game/level/monster_view.h"
+#include "game/ui/popups.h"
+#include "game/ui/s_home.h"
+#include "game/ui/s_ingame.h"
 
 void UIController::Show(bool value) { node()->SetActive(value); }
 
@@ -8,14 +15,50 @@ UIManager::~UIManager() {
     if (ins == this) ins = nullptr;
 }
 
+SHome* UIManager::home() const { return dynamic_cast<SHome*>(sHome); }
+SIngame* UIManager::ingame() const { return dynamic_cast<SIngame*>(sIngame); }
+PSettings* UIManager::settings() const { return dynamic_cast<PSettings*>(pSettings); }
+
+// The first frame's work runs in its update, after every first-frame start, so the game
+// controller has loaded the level (and its boss) the home screen reads.
+void UIManager::OnUpdate() {
+    if (firstFrameDone_) return;
+    firstFrameDone_ = true;
+    ShowScreen(ScreenX::SHome);
+    auto* gc = GameController::ins;
+    bool firstPlay = gc && gc->prefs && gc->prefs->GetInt(game::StaticString::checkFirstTimePlay) == 1 && gc->CollectionIsEmpty();
+    ShowPopup(firstPlay ? Popup::PTutorial5 : Popup::None);
+}
+
+void UIManager::AdoptLevelGroup(UIController* owner) {
+    SHome* h = home();
+    if (!h || !h->groupShowLevel || !owner) return;
+    engine::Node* group = h->groupShowLevel->node();
+    if (group->parent() == owner->node()) return;
+    // Both owners fill the canvas, so the anchored position means the same place under either.
+    group->SetParent(owner->node(), false);
+}
+
 void UIManager::ShowScreen(ScreenX s) {
+    if (s == ScreenX::SHome) {
+        AdoptLevelGroup(sHome);
+        ShowMonsterView(EnumMonsterView::NormalMonsterView);
+    } else if (s == ScreenX::SIngame) {
+        AdoptLevelGroup(sIngame);
+        auto* gc = GameController::ins;
+        ShowMonsterView(gc && gc->isInArena ? EnumMonsterView::ArenaMonsterView : EnumMonsterView::NormalMonsterView);
+        if (monsterView)
+            for (size_t i = 1; i < monsterView->allBallButton.size(); ++i)
+                if (monsterView->allBallButton[i]) monsterView->allBallButton[i]->SetInteractable(true);
+    } else {
+        ShowMonsterView(EnumMonsterView::None);
+    }
     UIController* screens[] = {sHome, sIngame, sLose, sWin, sEvolve, sShop, sCollection, sExchange, sSpin, sGloves, sArena};
     ScreenX ids[] = {ScreenX::SHome, ScreenX::SIngame, ScreenX::SLose, ScreenX::SWin, ScreenX::SEvolve, ScreenX::SShop,
                      ScreenX::SCollection, ScreenX::SExchange, ScreenX::SSpin, ScreenX::SGloves, ScreenX::SArena};
     currentScreen = s;
     for (size_t i = 0; i < std::size(screens); ++i)
         if (screens[i]) screens[i]->Show(ids[i] == s);
-    if (s == ScreenX::None) ShowMonsterView(EnumMonsterView::None);
 }
 
 void UIManager::ShowPopup(Popup p) {
@@ -29,4 +72,8 @@ void UIManager::ShowPopup(Popup p) {
 void UIManager::ShowMonsterView(EnumMonsterView mv) {
     if (monsterView) monsterView->Show(mv == EnumMonsterView::NormalMonsterView);
     if (arenaMonsterView) arenaMonsterView->Show(mv == EnumMonsterView::ArenaMonsterView);
+}
+
+void UIManager::ShowComingSoon() {
+    if (toast) toast("Coming soon");
 }

@@ -1,17 +1,23 @@
 #pragma once
 // Screens and popups: at most one screen and one managed popup are shown at a time, and only
 // through UIManager.
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "game/foundation/kerno.h"
 
 class MonsterView;
+class SHome;
+class SIngame;
+class PSettings;
 
 enum class ScreenX { None = 0, SHome, SIngame, SLose, SWin, SEvolve, SShop, SCollection, SExchange, SSpin, SGloves, SArena };
 enum class Popup { None = 0, PSettings, PChangeInfo, PArenaLoading, PDaily, PTutorial1, PTutorial2, PTutorial3, PTutorial4, PTutorial5 };
 enum class EnumMonsterView { None = 0, NormalMonsterView = 1, ArenaMonsterView = 2 };
 
 // Base of every screen and popup: Show(true) activates its node, Show(false) hides it.
+// An override calls the base first and runs its entry work only when shown.
 class UIController : public Kerno::KernoBehaviour {
 public:
     virtual void Show(bool value);
@@ -44,6 +50,8 @@ public:
     UIController* pTutorial4 = nullptr;
     UIController* pTutorial5 = nullptr;
     Popup currentPopup = Popup::None;
+    // The screen most recently asked for (a convenience for callers; the manager decides
+    // nothing by it).
     ScreenX currentScreen = ScreenX::None;
 
     void ShowScreen(ScreenX s);
@@ -51,8 +59,24 @@ public:
     void ShowMonsterView(EnumMonsterView mv);
     bool IsPopup(Popup p) const { return currentPopup == p; }
 
+    // The typed screens, or nullptr when the configured object is not one.
+    SHome* home() const;
+    SIngame* ingame() const;
+    PSettings* settings() const;
+
+    // Shows "Coming soon" briefly for a button whose screen is not there yet.
+    void ShowComingSoon();
+    // Set by the screens builder: shows a short message over everything.
+    std::function<void(const std::string&)> toast;
+
     ~UIManager() override;
 
 protected:
     void OnAwake() override { ins = this; }
+    void OnUpdate() override;
+
+private:
+    bool firstFrameDone_ = false;
+    // Moves the home screen's level group under `owner`, keeping its place on screen.
+    void AdoptLevelGroup(UIController* owner);
 };

@@ -1,0 +1,125 @@
+#include "game/ui/s_ingame.h"
+
+#include "engine/anim/animator.h"
+#include "engine/store/preference_store.h"
+#include "engine/ui/tweens.h"
+#include "engine/ui/widgets.h"
+#include "game/data/static_string.h"
+#include "game/level/game_controller.h"
+#include "game/level/monster_view.h"
+#include "game/monsters/enemy_monster.h"
+#include "game/player/hand_events.h"
+#include "game/player/player_controller.h"
+#include "game/services/audio_manager.h"
+#include "game/services/manager_ads.h"
+#include "game/ui/s_home.h"
+
+using SS = game::StaticString;
+using engine::Vec2;
+namespace ui = engine::ui;
+
+static engine::ui::RectTransform* RectOf(engine::Component* c) {
+    return c ? c->node()->GetComponent<ui::RectTransform>() : nullptr;
+}
+
+void SIngame::Show(bool value) {
+    UIController::Show(value);
+    if (!value) return;
+    if (btnSkip) btnSkip->node()->SetActive(false);
+    auto* gc = GameController::ins;
+    SHome* home = UIManager::ins ? UIManager::ins->home() : nullptr;
+    if (gc && gc->isInArena) {
+        if (home && home->groupShowLevel) home->groupShowLevel->node()->SetActive(false);
+    } else if (home) {
+        bool superBoss = home->ShowLevel(false);
+        if (auto* g = home->groupShowLevel) {
+            g->node()->SetActive(true);
+            g->anchoredPosition = Vec2(superBoss ? 30.f : 75.f, 250.f);
+            ui::TweenAnchorPosY(g, -150.f, 0.5f);
+        }
+    }
+    if (btnNo) btnNo->SetActive(gc && gc->isChoosingBuff);
+    if (auto* back = RectOf(btnBack)) {
+        back->anchoredPosition = Vec2(75, 150);
+        ui::TweenAnchorPos(back, Vec2(75, -125), 0.35f)->OnComplete([back] { ui::TweenAnchorPos(back, Vec2(75, -75), 0.15f); });
+    }
+}
+
+void SIngame::LoadBuff() { StartByLevelKind(); }
+
+void SIngame::StartByLevelKind() {
+    auto* gc = GameController::ins;
+    if (!gc) return;
+    if (gc->prefs) gc->prefs->SetInt(SS::saveBuff, -1);
+    int kind = SHome::LevelKind(gc->LevelNumber());
+    SHome* home = UIManager::ins ? UIManager::ins->home() : nullptr;
+    MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
+    if (kind == 2 || kind == 1) {
+        if (btnSkip) btnSkip->node()->SetActive(false);
+        if (kind == 1 && bar) bar->SetSlotsInteractable(false);
+        if (home) home->IntroSpecialMap();
+    } else {
+        if (btnSkip) btnSkip->node()->SetActive(true);
+        if (bar) bar->SetSlotsInteractable(true);
+        gc->isPlaying = true;
+    }
+    gc->isChoosingBuff = false;
+}
+
+void SIngame::BtnNo() {
+    if (AudioManager::ins) AudioManager::ins->PlayOther("Click", 1);
+    if (btnNo) btnNo->SetActive(false);
+    StartByLevelKind();
+}
+
+void SIngame::BtnSkipLevel() {
+    auto skip = [this] {
+        if (btnSkip) btnSkip->node()->SetActive(false);
+        auto* gc = GameController::ins;
+        if (!gc) return;
+        auto list = gc->listEnemyMonster;  // each despawn removes itself from the list later
+        for (EnemyMonster* e : list)
+            if (e) e->OnDespawn(true);
+    };
+    if (ManagerAds::ins) ManagerAds::ins->ShowRewarded(skip, "Unknown");
+    else skip();
+}
+
+void SIngame::BtnBack() {
+    if (AudioManager::ins) AudioManager::ins->PlayOther("Click", 1);
+    if (ManagerAds::ins) ManagerAds::ins->ShowInterstitial(nullptr, "BtnHome");
+    auto* gc = GameController::ins;
+    if (gc && (gc->isMoving || !gc->listBallSpawned.empty())) return;
+    auto* back = RectOf(btnBack);
+    if (!back) {
+        LeaveLevel();
+        return;
+    }
+    ui::TweenAnchorPos(back, Vec2(75, -125), 0.15f)->OnComplete([this, back] {
+        ui::TweenAnchorPos(back, Vec2(75, 75), 0.175f)->OnComplete([this] { LeaveLevel(); });
+    });
+}
+
+void SIngame::LeaveLevel() {
+    auto* gc = GameController::ins;
+    if (gc) {
+        gc->isLosing = gc->isPlaying = gc->isInSpecialWorld = gc->isChoosingBuff = false;
+        gc->ResetMonsterBallBoss(true);
+        gc->LoadMonsterView();
+        if (SHome::IsFirstPlay()) {
+            gc->LoadTutorial();
+        } else {
+            if (gc->prefs) gc->prefs->SetInt(SS::checkFirstTimePlay, 0);
+            gc->LoadLevel();
+        }
+        if (auto* p = gc->player) {
+            if (p->animator && !p->clipIdle1.empty()) p->animator->Play(p->clipIdle1);
+            if (HandEvents* h = p->handEvents) {
+                auto* s = node()->scene();
+                if (h->newBall) s->Destroy(h->newBall), h->newBall = nullptr;
+                if (h->monsterOnHand) s->Destroy(h->monsterOnHand), h->monsterOnHand = nullptr;
+            }
+        }
+    }
+    if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SHome);
+}

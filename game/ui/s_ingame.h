@@ -1,0 +1,37 @@
+#pragma once
+// The in-game HUD: the back button, the crosshair, the decline and skip buttons, and the
+// level group of the home screen while a level is played. Buff cards come later.
+#include "game/ui/ui_manager.h"
+
+namespace engine::ui {
+class Button;
+class Image;
+class RectTransform;
+}  // namespace engine::ui
+class FixedTouchField;
+class Buff;
+
+class SIngame : public UIController {
+public:
+    FixedTouchField* touchField = nullptr;
+    engine::ui::Button* btnBack = nullptr;
+    Buff* buffPrefabs = nullptr;
+    Buff* buff1 = nullptr;
+    Buff* buff2 = nullptr;
+    engine::Node* buffMonster = nullptr;
+    engine::ui::Image* crossHair = nullptr;
+    engine::Node* btnNo = nullptr;
+    engine::ui::RectTransform* showBuffPos = nullptr;
+    engine::ui::Button* btnSkip = nullptr;
+
+    void Show(bool value) override;
+    // Offers the two buff cards; until the cards exist the level starts by its kind at once.
+    void LoadBuff();
+    void BtnNo();
+    void BtnSkipLevel();
+    void BtnBack();
+
+private:
+    void StartByLevelKind();
+    void LeaveLevel();
+};

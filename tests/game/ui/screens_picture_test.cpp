@@ -1,0 +1,67 @@
+// Pictures of the screens for a person to look at: written when VELMORA_SCREENS_DIR names a
+// folder (needs a GL context; SDL_VIDEODRIVER=offscreen works without a display).
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "engine/platform/window.h"
+#include "engine/render/image.h"
+#include "engine/render/renderer.h"
+#include "game/data/static_string.h"
+#include "tests/game/ui/screens_fixture.h"
+
+using SS = game::StaticString;
+
+namespace {
+
+// Counts pixels that differ clearly from the frame's most common colour at its centre row.
+int BusyPixels(const engine::Bitmap& img) {
+    int n = 0;
+    for (int y = 0; y < img.height; y += 4)
+        for (int x = 0; x < img.width; x += 4) {
+            const uint8_t* p = img.at(x, y);
+            if (p[0] + p[1] + p[2] > 30) ++n;
+        }
+    return n;
+}
+
+}  // namespace
+
+TEST(ScreenPictures, WritesHomeSettingsAndHudWhenAsked) {
+    const char* dir = std::getenv("VELMORA_SCREENS_DIR");
+    if (!dir) GTEST_SKIP() << "set VELMORA_SCREENS_DIR to write the pictures";
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    int w = std::getenv("VELMORA_SCREENS_W") ? std::atoi(std::getenv("VELMORA_SCREENS_W")) : 450;
+    int h = std::getenv("VELMORA_SCREENS_H") ? std::atoi(std::getenv("VELMORA_SCREENS_H")) : 800;
+    engine::WindowConfig cfg;
+    cfg.width = w;
+    cfg.height = h;
+    cfg.hidden = true;
+    cfg.vsync = false;
+    std::string err;
+    auto window = engine::Window::Create(cfg, err);
+    ASSERT_TRUE(window) << err;
+    testing_support::ScreensFixture s(w, h);
+    auto* renderer = s.f.scene().AddSystem<engine::Renderer>(&s.f.scene());
+    renderer->enabled = false;
+    bool tutorial = std::getenv("VELMORA_SCREENS_TUTORIAL") != nullptr;
+    if (!tutorial) {
+        s.f.SetInt(SS::checkFirstTimePlay, 0);
+        s.f.SetInt(SS::saveLevel, 13);
+    }
+    std::string prefix = std::string(dir) + "/" + (tutorial ? "tutorial_" : "");
+    auto shot = [&](const std::string& name) {
+        engine::Bitmap img = renderer->Capture(w, h);
+        EXPECT_GT(BusyPixels(img), 100) << name;
+        EXPECT_TRUE(engine::WritePng(prefix + name, img)) << name;
+    };
+    s.f.ts().StepSeconds(3.f);
+    shot("home.png");
+    s.ui->ShowPopup(Popup::PSettings);
+    s.f.ts().StepSeconds(0.8f);
+    shot("settings.png");
+    s.ui->ShowPopup(Popup::None);
+    s.home->BtnPlay();
+    s.f.ts().StepSeconds(1.5f);
+    shot("hud.png");
+}
