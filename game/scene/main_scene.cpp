@@ -18,6 +18,13 @@
 #include "game/scene/content_error.h"
 #include "game/scene/environment_builder.h"
 #include "game/scene/layers.h"
+#include "game/scene/screens_builder.h"
+#include "engine/ui/builder.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "game/player/fixed_touch_field.h"
+#include "game/ui/s_ingame.h"
+#include "engine/core/paths.h"
 #include "game/scene/portraits.h"
 #include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
@@ -170,6 +177,17 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
         auto* ui = uiNode->AddComponent<UIManager>();
         b->bar = BuildMonsterBar(s, c.bar, uiNode);
         ui->monsterView = b->bar;
+        ScreenObjects screens = BuildScreens(s, *ui, engine::ContentDir() / "ui.json");
+        if (screens.ingame) {
+            // The touch field covers the play area, below the HUD and the bar.
+            engine::ui::Canvas* touch = engine::ui::CreateCanvas(s, "TouchFieldCanvas", {720.f, 1280.f}, 0.f, uiNode);
+            touch->sortingOrder = 5;
+            auto* img = engine::ui::CreateImage(touch->node(), "TouchField", {0.f, 0.f}, {720.f, 1280.f}, engine::Color(1, 1, 1, 0));
+            img->node()->GetComponent<engine::ui::RectTransform>()->Stretch();
+            screens.ingame->touchField = img->node()->AddComponent<FixedTouchField>();
+            touch->node()->SetActive(false);
+        }
+        if (auto* barCanvas = b->bar->node()->GetComponentInParent<engine::ui::Canvas>()) barCanvas->sortingOrder = 8;
 
         engine::Node* gcNode = s.CreateNode("GameController");
         gcNode->SetActive(false);

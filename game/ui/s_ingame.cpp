@@ -1,5 +1,7 @@
 #include "game/ui/s_ingame.h"
 
+#include "game/player/fixed_touch_field.h"
+
 #include "engine/anim/animator.h"
 #include "engine/store/preference_store.h"
 #include "engine/ui/tweens.h"
@@ -24,6 +26,8 @@ static engine::ui::RectTransform* RectOf(engine::Component* c) {
 
 void SIngame::Show(bool value) {
     UIController::Show(value);
+    // The touch field lives on its own canvas below the HUD's buttons and comes and goes with it.
+    if (touchField) touchField->node()->parent()->SetActive(value);
     if (!value) return;
     if (btnSkip) btnSkip->node()->SetActive(false);
     auto* gc = GameController::ins;
