@@ -7,6 +7,7 @@
 
 #include "engine/core/paths.h"
 #include "engine/platform/engine_systems.h"
+#include "engine/platform/screen.h"
 #include "engine/store/preference_store.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
@@ -21,15 +22,30 @@ static std::shared_ptr<scene::GameContent> SharedContent() {
 }
 
 GameFixture::GameFixture(uint64_t seed) : ts_(seed) {
-    engine::EnsureEngineSystems(ts_.scene());
     rt_ = std::make_unique<scene::GameRuntime>();
     static int n = 0;
     rt_->dataDir = std::filesystem::path(testing::TempDir()) / ("game-fixture-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
     std::filesystem::remove_all(rt_->dataDir);
     std::filesystem::create_directories(rt_->dataDir);
+    rt_->prefs = engine::PreferenceStore::Open(":memory:");
+    Build();
+}
+
+GameFixture::GameFixture(uint64_t seed, const std::filesystem::path& dir) : ts_(seed) {
+    rt_ = std::make_unique<scene::GameRuntime>();
+    rt_->dataDir = dir;
+    std::filesystem::create_directories(dir);
+    rt_->prefs = engine::PreferenceStore::Open((dir / "preferences.sqlite").string());
+    Build();
+}
+
+void GameFixture::Build() {
+    engine::EnsureEngineSystems(ts_.scene());
+    auto& screen = engine::Screen::Of(ts_.scene());
+    screen.width = 720;
+    screen.height = 1280;
     game::StaticString::Init(rt_->dataDir);
     rt_->content = SharedContent();
-    rt_->prefs = engine::PreferenceStore::Open(":memory:");
     engine::PreferenceStore::SetInstance(rt_->prefs.get());
     rt_->analytics = std::make_unique<AnalyticsSink>(rt_->dataDir / "analytics.jsonl");
     ts_->RegisterScene(1, scene::MainSceneDef(*rt_));

@@ -2,6 +2,7 @@
 // The real main scene on the real content, with an in-memory preference store, a scratch data
 // folder and, when given, a level script of the test's own. Nothing runs until the first Step,
 // so a test can set preferences or the script first.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,9 @@ namespace testing_support {
 class GameFixture {
 public:
     explicit GameFixture(uint64_t seed = 7);
+    // A game on a data folder of its own that outlives the fixture (saves and a file-backed
+    // preference store), as a player's install is: a second fixture on it is a restart.
+    GameFixture(uint64_t seed, const std::filesystem::path& persistentDataDir);
     ~GameFixture();
     TestScene& ts() { return ts_; }
     engine::Scene& scene() { return ts_.scene(); }
@@ -33,6 +37,7 @@ public:
     static std::string ScriptWith(int rows, const std::vector<std::pair<int, std::string>>& replaced);
 
 private:
+    void Build();
     TestScene ts_;
     std::unique_ptr<scene::GameRuntime> rt_;
     std::unique_ptr<game::TextTable> script_;

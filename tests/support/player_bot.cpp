@@ -1,0 +1,158 @@
+#include "tests/support/player_bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/anim/animator.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/widgets.h"
+#include "game/data/static_string.h"
+#include "game/level/game_controller.h"
+#include "game/level/monster_view.h"
+#include "game/monsters/enemy_monster.h"
+#include "game/monsters/monster_info.h"
+#include "game/monsters/monster_util.h"
+#include "game/player/catch_beam.h"
+#include "game/player/player_controller.h"
+#include "game/ui/s_home.h"
+#include "game/ui/ui_manager.h"
+
+using engine::Vec2;
+using engine::Vec3;
+
+namespace testing_support {
+
+static engine::ui::EventSystem& Events(GameFixture& g) { return engine::ui::EventSystem::Of(g.scene()); }
+
+void PlayerBot::Tap(engine::Node* element) {
+    engine::ui::Rect r = engine::ui::RectTransform::Of(element)->ScreenRect();
+    Events(g_).Click(r.center());
+    g_.ts().Step();
+}
+
+bool PlayerBot::StartLevel(float maxSeconds) {
+    SHome* home = UIManager::ins ? UIManager::ins->home() : nullptr;
+    if (!home || !home->btnPlay) return false;
+    g_.ts().StepUntil([&] { return home->btnPlay->node()->activeInHierarchy(); }, 3.f);
+    Tap(home->btnPlay->node());
+    return g_.ts().StepUntil([&] { return g_.gc().isPlaying; }, maxSeconds);
+}
+
+BtnChoseMonster* PlayerBot::EmptySlot() {
+    auto& slots = UIManager::ins->monsterView->allBallButton;
+    int level = g_.GetInt(game::StaticString::saveLevel);
+    for (size_t i = 1; i < slots.size(); ++i)
+        if (slots[i]->IDMonster <= 0 && slots[i]->unlockAtLevel <= level && !slots[i]->IsDead()) return slots[i];
+    return nullptr;
+}
+
+BtnChoseMonster* PlayerBot::SlotWith(int ID) {
+    auto& slots = UIManager::ins->monsterView->allBallButton;
+    for (size_t i = 1; i < slots.size(); ++i)
+        if (slots[i]->IDMonster == ID && !slots[i]->IsDead() && !slots[i]->monsterSpawned) return slots[i];
+    return nullptr;
+}
+
+bool PlayerBot::ChooseAndHold(BtnChoseMonster* slot, float maxSeconds) {
+    if (!slot) return false;
+    auto* pc = g_.gc().player;
+    Tap(slot->thisBtn ? slot->thisBtn->node() : slot->node());
+    return g_.ts().StepUntil([&] { return pc->animator->IsName(pc->clipHoldMons); }, maxSeconds);
+}
+
+void PlayerBot::Press() {
+    Events(g_).PointerDown(pointer_);
+    g_.ts().Step();
+}
+
+void PlayerBot::Release() {
+    Events(g_).PointerUp(pointer_);
+    g_.ts().Step();
+}
+
+void PlayerBot::MoveBy(Vec2 delta, int frames) {
+    Vec2 from = pointer_;
+    for (int i = 1; i <= frames; ++i) {
+        pointer_ = from + delta * (float(i) / float(frames));
+        Events(g_).PointerMove(pointer_);
+        g_.ts().Step();
+    }
+    g_.ts().Step();
+}
+
+template <typename O, typename F> void PlayerBot::Steer(Vec3 target, O origin, F forward) {
+    auto* pc = g_.gc().player;
+    float pixelsPerDegree = 10.f / std::max(0.01f, pc->mouseSensitivity);
+    for (int iter = 0; iter < 8; ++iter) {
+        if (!steerValid_()) return;
+        Vec3 to = glm::normalize(target - origin());
+        Vec3 f = forward();
+        float yawErr = engine::DeltaAngle(glm::degrees(std::atan2(f.x, f.z)), glm::degrees(std::atan2(to.x, to.z)));
+        float pitchErr = glm::degrees(std::asin(std::clamp(to.y, -1.f, 1.f))) - glm::degrees(std::asin(std::clamp(f.y, -1.f, 1.f)));
+        if (std::abs(yawErr) < 0.3f && std::abs(pitchErr) < 0.3f) return;
+        MoveBy(Vec2(yawErr, pitchErr) * pixelsPerDegree, 3);
+    }
+}
+
+void PlayerBot::AimCrosshair(Vec3 target) {
+    auto* pc = g_.gc().player;
+    steerValid_ = [] { return true; };
+    Steer(target, [pc] { return pc->transMainCam->position(); }, [pc] { return pc->transMainCam->forward(); });
+}
+
+void PlayerBot::AimBeam(Vec3 target) {
+    auto* pc = g_.gc().player;
+    steerValid_ = [pc] { return pc->laser != nullptr; };  // the beam goes off when a catch starts
+    if (!pc->laser) return;
+    Steer(target, [pc] { return pc->laser->node()->position(); }, [pc] { return pc->laser->node()->forward(); });
+}
+
+bool PlayerBot::Catch(EnemyMonster* wild, float maxSeconds) {
+    auto& gc = g_.gc();
+    auto* pc = gc.player;
+    BtnChoseMonster* slot = EmptySlot();
+    if (!ChooseAndHold(slot)) return false;
+    int id = wild->info->ID;
+    Press();
+    if (!g_.ts().StepUntil([&] { return pc->laser != nullptr && !pc->allCatchFX.empty(); }, 2.f)) {
+        Release();
+        return false;
+    }
+    // Keep the beam on the monster until its catch starts, then let go.
+    bool started = g_.ts().StepUntil([&] {
+        if (!wild->node()->activeInHierarchy()) return true;
+        if (gc.isCatching) return true;
+        AimBeam(monster_util::MeshCenter(wild->node()));
+        return gc.isCatching;
+    }, 6.f);
+    Release();
+    if (!started || !gc.isCatching) return false;
+    g_.ts().StepUntil([&] { return !gc.isCatching; }, maxSeconds);
+    g_.ts().StepSeconds(0.2f);
+    return slot->IDMonster == id;
+}
+
+bool PlayerBot::ThrowAt(BtnChoseMonster* slot, EnemyMonster* wild, float maxSeconds) {
+    auto& gc = g_.gc();
+    if (!ChooseAndHold(slot)) {
+        if (std::getenv("VELMORA_SCENARIO_TRACE"))
+            std::fprintf(stderr, "  no hold: state %s chosen %d slot %d spawned %d balls %zu\n",
+                         gc.player->animator->GetCurrentStateInfo().name.c_str(), gc.chosenMonster, slot->IDMonster,
+                         int(slot->isSpawnedObj), gc.listBallSpawned.size());
+        return false;
+    }
+    size_t before = gc.listPlayerMonster.size();
+    Press();
+    Vec3 avatar = gc.player->node()->position();
+    Vec3 w = wild->node()->position();
+    Vec3 aim = avatar + (w - avatar) * 0.75f;  // the ground short of the wild monster
+    aim.y = w.y;
+    AimCrosshair(aim);
+    Release();
+    return g_.ts().StepUntil([&] { return gc.listPlayerMonster.size() > before; }, maxSeconds);
+}
+
+}  // namespace testing_support
