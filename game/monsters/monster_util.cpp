@@ -4,6 +4,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/node.h"
+#include "engine/core/scene.h"
 #include "engine/render/components.h"
 #include "game/monsters/monster_info.h"
 
@@ -21,6 +22,18 @@ engine::Vec3 RotateTowards(engine::Vec3 from, engine::Vec3 to, float maxRadians)
     engine::Vec3 axis = glm::cross(from, to);
     if (glm::length(axis) < 1e-6f) axis = engine::kUp;
     return glm::angleAxis(maxRadians, glm::normalize(axis)) * from;
+}
+
+engine::Vec3 TurnUpright(engine::Node* node, engine::Vec3 point) {
+    engine::Vec3 direction = point - node->position();
+    engine::Vec3 to = direction;
+    to.y = 0.f;
+    if (glm::length(to) < 1e-5f) return direction;
+    float maxRad = 4.f * node->scene()->time.deltaTime;
+    engine::Vec3 f = RotateTowards(node->forward(), glm::normalize(to), maxRad);
+    f.y = 0.f;
+    if (glm::length(f) > 1e-5f) node->SetRotation(engine::LookRotation(f));
+    return direction;
 }
 
 engine::Vec3 MeshCenter(const engine::Node* root) {

@@ -15,6 +15,9 @@ namespace monster_util {
 float GroundDistance(engine::Vec3 a, engine::Vec3 b);
 // Turns `from` towards `to` (both unit vectors) by at most maxRadians.
 engine::Vec3 RotateTowards(engine::Vec3 from, engine::Vec3 to, float maxRadians);
+// Turns the node towards `point` by at most 4 radians a second, staying upright; returns the
+// vector from the node to the point.
+engine::Vec3 TurnUpright(engine::Node* node, engine::Vec3 point);
 // Centre of the world bounds of a monster's mesh (the second child of its root), else its position.
 engine::Vec3 MeshCenter(const engine::Node* monsterRoot);
 // When the monster's animator sits on a node below `receiver`'s node, forwards the named

@@ -183,14 +183,7 @@ void PlayerMonster::Action() {
 }
 
 void PlayerMonster::TurnTowards(Vec3 point) {
-    Vec3 to = point - node()->position();
-    direction = to;
-    to.y = 0.f;
-    if (glm::length(to) < 1e-5f) return;
-    float maxRad = 4.f * node()->scene()->time.deltaTime;
-    Vec3 f = monster_util::RotateTowards(node()->forward(), glm::normalize(to), maxRad);
-    f.y = 0.f;
-    if (glm::length(f) > 1e-5f) node()->SetRotation(engine::LookRotation(f));
+    direction = monster_util::TurnUpright(node(), point);
 }
 
 void PlayerMonster::MoveToTarget(float speed) {

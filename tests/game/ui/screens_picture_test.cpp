@@ -1,3 +1,4 @@
+#include <filesystem>
 // Pictures of the screens for a person to look at: written when VELMORA_SCREENS_DIR names a
 // folder (needs a GL context; SDL_VIDEODRIVER=offscreen works without a display).
 #include <cstdlib>
@@ -27,9 +28,12 @@ int BusyPixels(const engine::Bitmap& img) {
 
 }  // namespace
 
-TEST(ScreenPictures, WritesHomeSettingsAndHudWhenAsked) {
+// Writes the pictures to VELMORA_SCREENS_DIR when set (to look at them), else to a scratch folder.
+TEST(ScreenPictures, WritesHomeSettingsAndHud) {
+    std::string scratch = (std::filesystem::path(testing::TempDir()) / "screen-pictures").string();
     const char* dir = std::getenv("VELMORA_SCREENS_DIR");
-    if (!dir) GTEST_SKIP() << "set VELMORA_SCREENS_DIR to write the pictures";
+    if (!dir) dir = scratch.c_str();
+    std::filesystem::create_directories(dir);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     int w = std::getenv("VELMORA_SCREENS_W") ? std::atoi(std::getenv("VELMORA_SCREENS_W")) : 450;
     int h = std::getenv("VELMORA_SCREENS_H") ? std::atoi(std::getenv("VELMORA_SCREENS_H")) : 800;
