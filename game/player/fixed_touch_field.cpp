@@ -1,5 +1,7 @@
 #include "game/player/fixed_touch_field.h"
 
+#include "game/monsters/monster_util.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -111,7 +113,9 @@ engine::Routine FixedTouchField::IETutorial() {
     // The avatar turns to the monster and the camera tilts to it, so a later drag goes on
     // from this view.
     engine::Node* cam = pc->transMainCam;
-    engine::Vec3 target = gc->listEnemyMonster.front()->node()->position() + engine::Vec3(0.f, 0.5f, 0.f);
+    // The view settles on the middle of the monster's body (its origin raised by 0.5 passes over
+    // a small species, and with play stopped the player could not aim the lesson's beam at all).
+    engine::Vec3 target = monster_util::MeshCenter(gc->listEnemyMonster.front()->node());
     engine::Vec3 to = target - cam->position();
     engine::Vec3 flat(to.x, 0.f, to.z);
     if (glm::length(to) < 1e-4f || glm::length(flat) < 1e-4f) co_return;

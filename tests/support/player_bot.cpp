@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/anim/animator.h"
+#include "engine/physics/physics_world.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
@@ -64,6 +65,7 @@ bool PlayerBot::ChooseAndHold(BtnChoseMonster* slot, float maxSeconds) {
 }
 
 void PlayerBot::Press() {
+    pointer_ = Vec2(360.f, 700.f);  // every gesture starts in the middle of the play area
     Events(g_).PointerDown(pointer_);
     g_.ts().Step();
 }
@@ -118,6 +120,10 @@ bool PlayerBot::Catch(EnemyMonster* wild, float maxSeconds) {
     int id = wild->info->ID;
     Press();
     if (!g_.ts().StepUntil([&] { return pc->laser != nullptr && !pc->allCatchFX.empty(); }, 2.f)) {
+        if (std::getenv("VELMORA_SCENARIO_TRACE"))
+            std::fprintf(stderr, "  no beam: state %s chosen %d fx %zu catching %d moving %d slotID %d\n",
+                         pc->animator->GetCurrentStateInfo().name.c_str(), gc.chosenMonster, pc->allCatchFX.size(),
+                         int(gc.isCatching), int(gc.isMoving), slot->IDMonster);
         Release();
         return false;
     }
@@ -128,6 +134,18 @@ bool PlayerBot::Catch(EnemyMonster* wild, float maxSeconds) {
         AimBeam(monster_util::MeshCenter(wild->node()));
         return gc.isCatching;
     }, 6.f);
+    if (std::getenv("VELMORA_SCENARIO_TRACE") && (!started || !gc.isCatching)) {
+        engine::RaycastHit hit;
+        bool any = pc->laser && g_.scene().GetSystem<engine::PhysicsWorld>()->Raycast(pc->laser->node()->position(), pc->laser->node()->forward(), hit, 100.f);
+        engine::RaycastHit ch;
+        bool cam = g_.scene().GetSystem<engine::PhysicsWorld>()->Raycast(pc->transMainCam->position(), pc->transMainCam->forward(), ch, 100.f);
+        engine::Vec3 e = pc->transMainCam->localEulerAngles();
+        std::fprintf(stderr, "  cam ray %s pitch %.1f vr %.1f fwd %.2f %.2f %.2f\n", cam && ch.node ? ch.node->name().c_str() : "-", e.x,
+                     pc->verticalRotation, pc->transMainCam->forward().x, pc->transMainCam->forward().y, pc->transMainCam->forward().z);
+        std::fprintf(stderr, "  no catch: beam %d ray %s wild active %d dist %.1f\n", pc->laser != nullptr,
+                     any && hit.node ? (hit.node->name() + "/" + hit.node->tag()).c_str() : "-", int(wild->node()->activeInHierarchy()),
+                     glm::distance(wild->node()->position(), pc->node()->position()));
+    }
     Release();
     if (!started || !gc.isCatching) return false;
     g_.ts().StepUntil([&] { return !gc.isCatching; }, maxSeconds);
@@ -152,7 +170,12 @@ bool PlayerBot::ThrowAt(BtnChoseMonster* slot, EnemyMonster* wild, float maxSeco
     aim.y = w.y;
     AimCrosshair(aim);
     Release();
-    return g_.ts().StepUntil([&] { return gc.listPlayerMonster.size() > before; }, maxSeconds);
+    bool ok = g_.ts().StepUntil([&] { return gc.listPlayerMonster.size() > before; }, maxSeconds);
+    if (!ok && std::getenv("VELMORA_SCENARIO_TRACE"))
+        std::fprintf(stderr, "  no release: state %s chosen %d spawned %d balls %zu playing %d catching %d moving %d\n",
+                     gc.player->animator->GetCurrentStateInfo().name.c_str(), gc.chosenMonster, int(slot->isSpawnedObj),
+                     gc.listBallSpawned.size(), int(gc.isPlaying), int(gc.isCatching), int(gc.isMoving));
+    return ok;
 }
 
 }  // namespace testing_support

@@ -70,10 +70,12 @@ TEST_F(ThrowLook, TheBeamReachesTheMonsterUnderTheCrosshair) {
     engine::Bitmap b = Shot("beam.png");
     ASSERT_EQ(b.width, 360);
     // Bright beam pixels on the way from the box up to the monster, a little right of centre.
-    int beam = Near(b, 190, 300, 240, 360, engine::Color(0.8f, 1.f, 0.9f), 90);
-    EXPECT_GT(beam, 40);
+    // (The beam comes on once the arm has reached its catching pose, so much of it runs behind
+    // the glove.)
+    int beam = Near(b, 190, 300, 240, 360, engine::Color(0.8f, 1.f, 0.9f), 60);
+    EXPECT_GT(beam, 15);
     // Away from the beam the same colour does not show.
-    EXPECT_LT(Near(b, 0, 120, 240, 360, engine::Color(0.8f, 1.f, 0.9f), 90), 5);
+    EXPECT_LT(Near(b, 0, 120, 240, 360, engine::Color(0.8f, 1.f, 0.9f), 60), 5);
 }
 
 TEST_F(ThrowLook, TheHandHoldsTheMonstersBox) {
