@@ -1,5 +1,7 @@
 #include "game/scene/screens_builder.h"
 
+#include "game/monsters/buff.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -424,6 +426,47 @@ SHome* BuildHome(Node* parent, const json& j, const json& colors, const content:
     return home;
 }
 
+// The buff card: a card face per buff (a coloured card with its sign and name), the buff
+// monster's portrait on the monster card, and the card as its own button.
+Buff* BuffCardPrototype(engine::Scene& scene) {
+    struct Face { const char* sign; const char* caption; Color top, bottom; };
+    static const Face faces[] = {
+        {"+HP", "Health", Color(0.36f, 0.85f, 0.42f), Color(0.12f, 0.55f, 0.25f)},
+        {"DMG", "Damage", Color(0.98f, 0.45f, 0.32f), Color(0.75f, 0.16f, 0.14f)},
+        {"SPD", "Attack speed", Color(0.99f, 0.8f, 0.25f), Color(0.85f, 0.5f, 0.08f)},
+        {"RNG", "Attack range", Color(0.4f, 0.7f, 1.f), Color(0.16f, 0.36f, 0.85f)},
+        {"+1", "Extra monster", Color(0.8f, 0.5f, 1.f), Color(0.48f, 0.22f, 0.8f)},
+    };
+    std::vector<ui::SpritePtr> faceSprites;
+    for (int i = 0; i < 5; ++i)
+        faceSprites.push_back(Named("BuffFace" + std::to_string(i), [&] {
+            return paint::RoundedRect(260, 360, 34.f, Shaded(faces[i].top, faces[i].bottom, Color(1, 1, 1, 0.9f), 6.f, 0.25f));
+        }));
+    engine::TemplatePtr tpl = engine::MakeTemplate("BuffCard", [faceSprites](engine::Scene&, Node* parent) {
+        auto* bg = ui::CreateImage(parent, "BuffCard", Vec2(0.f), Vec2(260.f, 360.f), kWhite);
+        Node* card = bg->node();
+        bg->sprite = faceSprites[0];
+        auto* buff = card->AddComponent<Buff>();
+        buff->thisImg = bg;
+        buff->thisRectTransform = card->GetComponent<ui::RectTransform>();
+        buff->buffFaces = faceSprites;
+        auto* sign = Label(card, "Sign", "", Vec2(0.f, 70.f), Vec2(240.f, 120.f), 84.f);
+        sign->wrap = false;
+        auto* caption = Label(card, "Caption", "", Vec2(0.f, -120.f), Vec2(240.f, 60.f), 30.f);
+        caption->wrap = false;
+        buff->subImg = Picture(card, "MonsterPortrait", nullptr, Vec2(0.f, 10.f), Vec2(150.f));
+        buff->button = Pressable(bg, [buff] { buff->ChooseThisBuff(); });
+        buff->onFace = [sign, caption](int id) {
+            if (id < 0 || id >= 5) return;
+            sign->SetText(id == 4 ? "" : faces[id].sign);
+            caption->SetText(faces[id].caption);
+        };
+        return card;
+    });
+    Node* proto = scene.CreatePrefab(tpl);
+    return proto ? proto->GetComponent<Buff>() : nullptr;
+}
+
 SIngame* BuildIngame(Node* parent, const json& j, const content::Where& at, const Art& art) {
     Node* root = Full(parent, "SIngame")->node();
     root->SetActive(false);
@@ -449,6 +492,7 @@ SIngame* BuildIngame(Node* parent, const json& j, const content::Where& at, cons
     hud->btnNo = no->node();
 
     hud->showBuffPos = Anchored(ui::CreateRect(root, "showBuffPos"), Vec2(1.f, 1.f), Vec2(-80.f, -240.f), Vec2(80.f));
+    hud->buffPrefabs = BuffCardPrototype(*root->scene());
     return hud;
 }
 

@@ -1,5 +1,7 @@
 #include "game/ui/s_ingame.h"
 
+#include "game/monsters/buff.h"
+
 #include "game/player/fixed_touch_field.h"
 
 #include "engine/anim/animator.h"
@@ -49,7 +51,43 @@ void SIngame::Show(bool value) {
     }
 }
 
-void SIngame::LoadBuff() { StartByLevelKind(); }
+std::vector<int> SIngame::ChooseBuff() {
+    engine::Random& rng = node()->scene()->random;
+    int a, b;
+    do {
+        a = rng.Range(0, 5);
+        b = rng.Range(0, 5);
+    } while (a == b);
+    return {a, b};
+}
+
+Buff* SIngame::MakeCard(Vec2 from, Vec2 to) {
+    engine::Node* n = node()->scene()->Instantiate(buffPrefabs->node()->sourceTemplate(), node());
+    auto* card = n ? n->GetComponent<Buff>() : nullptr;
+    if (!card) return nullptr;
+    if (card->thisRectTransform) {
+        card->thisRectTransform->anchoredPosition = from;
+        ui::TweenAnchorPos(card->thisRectTransform, to, 0.35f);
+    }
+    return card;
+}
+
+void SIngame::LoadBuff() {
+    auto* gc = GameController::ins;
+    if (!gc) return;
+    if (!buffPrefabs) {
+        StartByLevelKind();
+        return;
+    }
+    gc->isChoosingBuff = true;
+    if (touchField) touchField->SetEnabled(false);
+    if (btnNo) btnNo->SetActive(true);
+    buff1 = MakeCard(Vec2(-500, 15), Vec2(-150, 15));
+    buff2 = MakeCard(Vec2(500, 15), Vec2(150, 15));
+    std::vector<int> pick = ChooseBuff();
+    if (buff1) buff1->OnSpawn(pick[0], 1);
+    if (buff2) buff2->OnSpawn(pick[1], 2);
+}
 
 void SIngame::StartByLevelKind() {
     auto* gc = GameController::ins;
@@ -73,7 +111,20 @@ void SIngame::StartByLevelKind() {
 void SIngame::BtnNo() {
     if (AudioManager::ins) AudioManager::ins->PlayOther("Click", 1);
     if (btnNo) btnNo->SetActive(false);
-    StartByLevelKind();
+    auto finish = [this] {
+        StartByLevelKind();
+        if (touchField) touchField->SetEnabled(true);
+        for (Buff** b : {&buff1, &buff2}) {
+            if (*b && (*b)->IsAlive()) node()->scene()->Destroy((*b)->node());
+            *b = nullptr;
+        }
+    };
+    if (!buff1 || !buff2 || !buff1->thisRectTransform || !buff2->thisRectTransform) {
+        finish();
+        return;
+    }
+    ui::TweenAnchorPosX(buff1->thisRectTransform, -500.f, 0.25f);
+    ui::TweenAnchorPosX(buff2->thisRectTransform, 500.f, 0.25f)->OnComplete(finish);
 }
 
 void SIngame::BtnSkipLevel() {

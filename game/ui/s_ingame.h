@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 // The in-game HUD: the back button, the crosshair, the decline and skip buttons, and the
 // level group of the home screen while a level is played. Buff cards come later.
 #include "game/ui/ui_manager.h"
@@ -15,7 +17,7 @@ class SIngame : public UIController {
 public:
     FixedTouchField* touchField = nullptr;
     engine::ui::Button* btnBack = nullptr;
-    Buff* buffPrefabs = nullptr;
+    Buff* buffPrefabs = nullptr;  // the card's prototype; cards are made from its template
     Buff* buff1 = nullptr;
     Buff* buff2 = nullptr;
     engine::Node* buffMonster = nullptr;
@@ -25,13 +27,16 @@ public:
     engine::ui::Button* btnSkip = nullptr;
 
     void Show(bool value) override;
-    // Offers the two buff cards; until the cards exist the level starts by its kind at once.
+    // Offers the two buff cards (without a card template the level starts by its kind at once).
     void LoadBuff();
+    // Two different buff IDs, each drawn from 0 to 4.
+    std::vector<int> ChooseBuff();
     void BtnNo();
     void BtnSkipLevel();
     void BtnBack();
 
 private:
     void StartByLevelKind();
+    Buff* MakeCard(engine::Vec2 from, engine::Vec2 to);
     void LeaveLevel();
 };

@@ -18,7 +18,9 @@
 #include "game/monsters/monster_util.h"
 #include "game/player/catch_beam.h"
 #include "game/player/player_controller.h"
+#include "game/monsters/buff.h"
 #include "game/ui/s_home.h"
+#include "game/ui/s_ingame.h"
 #include "game/ui/ui_manager.h"
 
 using engine::Vec2;
@@ -39,6 +41,14 @@ bool PlayerBot::StartLevel(float maxSeconds) {
     if (!home || !home->btnPlay) return false;
     g_.ts().StepUntil([&] { return home->btnPlay->node()->activeInHierarchy(); }, 3.f);
     Tap(home->btnPlay->node());
+    if (!g_.ts().StepUntil([&] { return g_.gc().isPlaying || g_.gc().isChoosingBuff; }, maxSeconds)) return false;
+    // Buff cards on offer: take the left one once it has slid in.
+    if (g_.gc().isChoosingBuff) {
+        SIngame* hud = UIManager::ins->ingame();
+        g_.ts().StepSeconds(0.5f);
+        if (hud && hud->buff1) Tap(hud->buff1->node());
+        if (!g_.ts().StepUntil([&] { return !g_.gc().isChoosingBuff; }, 2.f)) return false;
+    }
     return g_.ts().StepUntil([&] { return g_.gc().isPlaying; }, maxSeconds);
 }
 
