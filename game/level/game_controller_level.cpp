@@ -16,7 +16,9 @@
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
+#include "game/ui/s_ingame.h"
 #include "game/ui/ui_manager.h"
+#include "engine/ui/graphics.h"
 
 using engine::Vec3;
 using SS = game::StaticString;
@@ -250,6 +252,8 @@ void GameController::UseMainCam() {
     if (player->vSubCam) player->vSubCam->SetEnabled(false);
     if (player->vMainCam) player->vMainCam->SetEnabled(true);
     if (player->handRenderer) player->handRenderer->node()->SetActive(true);
+    if (UIManager::ins && UIManager::ins->ingame() && UIManager::ins->ingame()->crossHair)
+        UIManager::ins->ingame()->crossHair->node()->SetActive(true);
 }
 
 void GameController::UseSubCam() {
@@ -260,4 +264,6 @@ void GameController::UseSubCam() {
     }
     if (player->vMainCam) player->vMainCam->SetEnabled(false);
     if (player->handRenderer) player->handRenderer->node()->SetActive(false);
+    if (UIManager::ins && UIManager::ins->ingame() && UIManager::ins->ingame()->crossHair)
+        UIManager::ins->ingame()->crossHair->node()->SetActive(false);
 }
