@@ -138,9 +138,10 @@ void GlovePanel(Node* parent, const Art& art, const std::string& caption, Color 
                 ui::Image** bgOut, ui::Image** gloveOut) {
     auto* p = Picture(parent, "GlovePanel", art.panel, Vec2(0.f, 20.f), Vec2(500.f, 470.f), panel);
     Label(p->node(), "Caption", caption, Vec2(0.f, 182.f), Vec2(460.f, 60.f), 40.f, text, false);
-    auto* holder = ui::CreateRect(p->node(), "GloveHolder", Vec2(0.f, -25.f), Vec2(256.f));
-    holder->node()->SetLocalScale(engine::Vec3(gloveScale, gloveScale, 1.f));
+    const float side = 300.f * gloveScale;
+    auto* holder = ui::CreateRect(p->node(), "GloveHolder", Vec2(0.f, -25.f), Vec2(side));
     auto* bg = Picture(holder->node(), "imgRewardGlovesBG", nullptr, Vec2(0.f), Vec2(256.f));
+    Picture(bg->node(), "Ghost", nullptr, Vec2(0.f), Vec2(256.f), Color(0.1f, 0.1f, 0.2f, 0.35f));
     auto* glove = Picture(holder->node(), "imgRewardGloves", nullptr, Vec2(0.f), Vec2(256.f));
     glove->type = ui::Image::Type::Filled;
     glove->fillMethod = ui::Image::FillMethod::Radial360;

@@ -5,6 +5,7 @@
 #include "engine/anim/animator.h"
 #include "engine/store/preference_store.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
@@ -65,18 +66,41 @@ void SetGloveStatus(int g, float status) {
     if (gc && g >= 0) gc->SaveGloves(g, status);
 }
 
+namespace {
+
+// Native size, scaled to fit the holder it sits in: the pictures come in different resolutions.
+void FitNative(ui::Image* img) {
+    img->SetNativeSize();
+    auto* rt = ui::RectTransform::Of(img->node());
+    engine::Node* parent = img->node()->parent();
+    auto* holder = parent ? parent->GetComponent<ui::RectTransform>() : nullptr;
+    float w = std::max(rt->sizeDelta.x, rt->sizeDelta.y);
+    float s = holder && w > 0.f ? holder->sizeDelta.x / w : 1.f;
+    img->node()->SetLocalScale(engine::Vec3(s, s, 1.f));
+}
+
+}  // namespace
+
 void ShowGloveDisplay(ui::Image* bg, ui::Image* img) {
     auto* gc = GameController::ins;
     if (!gc) return;
     int g = RewardGlove();
+    ui::SpritePtr glove = g >= 0 && size_t(g) < gc->allGlovesAvatar.size() ? gc->allGlovesAvatar[size_t(g)] : nullptr;
     if (bg && g >= 0 && size_t(g) < gc->allGlovesBg.size()) {
         bg->sprite = gc->allGlovesBg[size_t(g)];
-        bg->SetNativeSize();
+        FitNative(bg);
+        // A dim copy of the glove under the fill shows the part still to earn.
+        if (engine::Node* ghost = bg->node()->Find("Ghost")) {
+            if (auto* gi = ghost->GetComponent<ui::Image>()) {
+                gi->sprite = glove;
+                ui::RectTransform::Of(ghost)->sizeDelta = ui::RectTransform::Of(bg->node())->sizeDelta;
+            }
+        }
     }
     if (img) {
-        if (g >= 0 && size_t(g) < gc->allGlovesAvatar.size()) {
-            img->sprite = gc->allGlovesAvatar[size_t(g)];
-            img->SetNativeSize();
+        if (glove) {
+            img->sprite = glove;
+            FitNative(img);
         }
         img->SetFillAmount(GloveStatus(g));
     }
