@@ -13,6 +13,7 @@
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
 #include "game/scene/result_screens_builder.h"
+#include "game/services/send_event_manager.h"
 #include "game/ui/s_home.h"
 #include "game/ui/s_lose.h"
 #include "game/ui/s_win.h"
@@ -81,6 +82,30 @@ TEST(ResultScreens, AreWiredIntoTheManager) {
     EXPECT_NE(dynamic_cast<UIController*>(r.ui->sEvolve), nullptr);
     EXPECT_FALSE(r.win->node()->activeInHierarchy());
     EXPECT_FALSE(r.lose->node()->activeInHierarchy());
+}
+
+TEST(ResultScreens, ReportTheLevelsFinishWithItsResultAndTime) {
+    for (bool won : {true, false}) {
+        SCOPED_TRACE(won ? "win" : "lose");
+        ResultGame r;
+        r.Prepare(6, false, 0, 0.f);
+        r.g.gc().gameMode = "Normal";
+        r.g.gc().levelType = "Boss";
+        r.g.gc().levelNumber = 6;
+        r.g.gc().timeStartLevel = float(r.g.scene().time.time) - 12.5f;
+        LevelFinish::analyticsEvent = {};
+        if (won) r.ShowWin();
+        else r.ShowLose();
+        const AnalyticsEvent& e = LevelFinish::analyticsEvent;
+        EXPECT_EQ(e.nameEvent, "level_finish");
+        ASSERT_EQ(e.parameters.size(), 5u);
+        const char* keys[] = {"game_mode", "level_type", "level_number", "result", "time"};
+        for (size_t i = 0; i < 5; ++i) EXPECT_EQ(e.parameters[i].first, keys[i]);
+        EXPECT_EQ(std::get<std::string>(e.parameters[1].second), "Boss");
+        EXPECT_EQ(std::get<int>(e.parameters[2].second), 6);
+        EXPECT_EQ(std::get<std::string>(e.parameters[3].second), won ? "Win" : "Lose");
+        EXPECT_NEAR(std::get<float>(e.parameters[4].second), 12.5f, 0.1f);
+    }
 }
 
 struct WinCase {
