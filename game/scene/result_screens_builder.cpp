@@ -1,0 +1,237 @@
+#include "game/scene/result_screens_builder.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "engine/ui/builder.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/paint.h"
+#include "game/scene/content_error.h"
+#include "game/ui/s_evolve.h"
+#include "game/ui/s_home.h"
+#include "game/ui/s_lose.h"
+#include "game/ui/s_win.h"
+#include "game/ui/ui_manager.h"
+
+using engine::Bitmap;
+using engine::Color;
+using engine::Node;
+using engine::Vec2;
+namespace ui = engine::ui;
+namespace paint = engine::ui::paint;
+using nlohmann::json;
+
+namespace {
+
+const Color kWhite(1, 1, 1, 1);
+
+Color ReadColor(const json& j, const char* field, const content::Where& at) {
+    auto v = content::Require<std::vector<float>>(j, field, at);
+    if (v.size() != 3 && v.size() != 4) throw content::ContentError(at.file, (at / field).path, "needs 3 or 4 numbers");
+    return Color(v[0], v[1], v[2], v.size() == 4 ? v[3] : 1.f);
+}
+
+std::string Text(const json& j, const char* field, const content::Where& at) { return content::Require<std::string>(j, field, at); }
+
+Color Darker(Color c, float f) { return Color(c.r * f, c.g * f, c.b * f, c.a); }
+
+paint::Style Shaded(Color c, float outline, float gloss, float shadow) {
+    paint::Style s = paint::Gradient(Color::Lerp(c, kWhite, 0.22f), Darker(c, 0.8f), Darker(c, 0.5f), outline);
+    s.gloss = gloss;
+    if (shadow > 0.f) {
+        s.shadow = Color(0, 0, 0, 0.35f);
+        s.shadowOffset = shadow;
+    }
+    return s;
+}
+
+// Pictures are painted once per run; later scenes reuse them from the library.
+ui::SpritePtr Named(const std::string& name, const std::function<Bitmap()>& paintIt, engine::Vec4 border = engine::Vec4(0.f)) {
+    if (auto s = ui::SpriteLibrary::Find(name)) return s;
+    return ui::SpriteLibrary::Register(name, paintIt(), border);
+}
+
+// A glossy rounded button face of colour `c`.
+ui::SpritePtr ButtonFace(const std::string& name, Color c) {
+    return Named(name, [c] { return paint::RoundedRect(256, 112, 50, Shaded(c, 6, 0.55f, 7)); }, engine::Vec4(56));
+}
+
+struct Art {
+    ui::SpritePtr panel, ribbon, star, halo;
+};
+
+Art PaintArt(const json& colors, const content::Where& at) {
+    Art a;
+    Color star = ReadColor(colors, "star", at / "colors");
+    a.panel = Named("VmResultPanel", [] {
+        paint::Style s = paint::Gradient(kWhite, Color(0.94f, 0.92f, 0.88f, 1), Color(0.45f, 0.3f, 0.2f, 0.8f), 5);
+        s.shadow = Color(0, 0, 0, 0.3f);
+        s.shadowOffset = 8;
+        return paint::RoundedRect(128, 128, 40, s);
+    }, engine::Vec4(48));
+    a.ribbon = Named("VmResultRibbon", [] {
+        paint::Style s = paint::Gradient(kWhite, Color(0.82f, 0.8f, 0.8f, 1), Color(0, 0, 0, 0.38f), 5);
+        s.gloss = 0.5f;
+        s.shadow = Color(0, 0, 0, 0.3f);
+        s.shadowOffset = 5;
+        return paint::RoundedRect(128, 96, 30, s);
+    }, engine::Vec4(40));
+    a.star = Named("VmResultStar", [star] { return paint::Star(128, 5, 0.48f, Shaded(star, 6, 0.4f, 5)); });
+    a.halo = Named("VmResultHalo", [] { return paint::Glow(256, Color(1.f, 0.95f, 0.7f, 0.85f)); });
+    return a;
+}
+
+ui::Text* Label(Node* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size, float fontSize,
+                Color color = kWhite, bool outline = true) {
+    auto* t = ui::CreateText(parent, name, text, pos, size, fontSize, color);
+    t->bold = true;
+    t->wrap = false;
+    if (outline) {
+        t->outlineColor = Color(0.05f, 0.08f, 0.15f, 0.75f);
+        t->outlineWidth = std::clamp(fontSize * 0.06f, 1.5f, 2.6f);
+    }
+    return t;
+}
+
+ui::Image* Picture(Node* parent, const std::string& name, const ui::SpritePtr& sprite, Vec2 pos, Vec2 size, Color color = kWhite) {
+    auto* img = ui::CreateImage(parent, name, pos, size, color);
+    img->sprite = sprite;
+    if (sprite && glm::length(sprite->border) > 0.f) img->type = ui::Image::Type::Sliced;
+    img->raycastTarget = false;
+    return img;
+}
+
+ui::Button* BigButton(Node* parent, const std::string& name, const ui::SpritePtr& face, const std::string& caption, Vec2 pos,
+                      Vec2 size, float fontSize, std::function<void()> onClick) {
+    auto* img = Picture(parent, name, face, pos, size);
+    img->raycastTarget = true;
+    auto* b = img->node()->AddComponent<ui::Button>();
+    b->targetGraphic = img;
+    b->onClick.AddListener(std::move(onClick));
+    Label(img->node(), "Caption", caption, Vec2(0.f, 4.f), size, fontSize);
+    return b;
+}
+
+// A full-screen element that also keeps taps from the play field below.
+ui::RectTransform* Backdrop(Node* parent, const std::string& name, Color dim) {
+    auto* img = ui::CreateImage(parent, name, Vec2(0.f), Vec2(720.f, 1280.f), dim);
+    img->raycastTarget = true;
+    auto* rt = ui::RectTransform::Of(img->node());
+    rt->Stretch();
+    return rt;
+}
+
+// The title ribbon with three stars over it.
+void Title(Node* parent, const Art& art, const std::string& text, Color ribbon, bool stars) {
+    if (stars) {
+        Picture(parent, "Halo", art.halo, Vec2(0.f, 470.f), Vec2(520.f, 340.f));
+        Picture(parent, "StarLeft", art.star, Vec2(-150.f, 470.f), Vec2(120.f))->node()->SetLocalEulerAngles(engine::Vec3(0, 0, 14));
+        Picture(parent, "StarRight", art.star, Vec2(150.f, 470.f), Vec2(120.f))->node()->SetLocalEulerAngles(engine::Vec3(0, 0, -14));
+        Picture(parent, "StarMiddle", art.star, Vec2(0.f, 500.f), Vec2(160.f));
+    }
+    auto* r = Picture(parent, "Ribbon", art.ribbon, Vec2(0.f, 360.f), Vec2(600.f, 130.f), ribbon);
+    Label(r->node(), "Title", text, Vec2(0.f, 3.f), Vec2(580.f, 110.f), 64.f);
+}
+
+// The panel with the reward glove: a background and the glove itself, filled radially.
+void GlovePanel(Node* parent, const Art& art, const std::string& caption, Color panel, Color text, float gloveScale,
+                ui::Image** bgOut, ui::Image** gloveOut) {
+    auto* p = Picture(parent, "GlovePanel", art.panel, Vec2(0.f, 20.f), Vec2(500.f, 470.f), panel);
+    Label(p->node(), "Caption", caption, Vec2(0.f, 182.f), Vec2(460.f, 60.f), 40.f, text, false);
+    const float side = 300.f * gloveScale;
+    auto* holder = ui::CreateRect(p->node(), "GloveHolder", Vec2(0.f, -25.f), Vec2(side));
+    auto* bg = Picture(holder->node(), "imgRewardGlovesBG", nullptr, Vec2(0.f), Vec2(256.f));
+    Picture(bg->node(), "Ghost", nullptr, Vec2(0.f), Vec2(256.f), Color(0.1f, 0.1f, 0.2f, 0.35f));
+    auto* glove = Picture(holder->node(), "imgRewardGloves", nullptr, Vec2(0.f), Vec2(256.f));
+    glove->type = ui::Image::Type::Filled;
+    glove->fillMethod = ui::Image::FillMethod::Radial360;
+    glove->fillOrigin = 2;
+    glove->fillAmount = 0.f;
+    *bgOut = bg;
+    *gloveOut = glove;
+}
+
+}  // namespace
+
+ResultScreens BuildResultScreens(engine::Scene& scene, UIManager& uim, const ScreenObjects& screens,
+                                 const std::filesystem::path& resultsFile) {
+    (void)scene;
+    json j = content::LoadJson(resultsFile);
+    content::Where at{resultsFile.string(), ""};
+    const json& colors = content::RequireNode(j, "colors", at);
+    const json& jw = content::RequireNode(j, "win", at);
+    const json& jl = content::RequireNode(j, "lose", at);
+    const json& je = content::RequireNode(j, "evolve", at);
+    auto wa = at / "win", la = at / "lose", ea = at / "evolve";
+    float gloveScale = content::Require<float>(j, "gloveScale", at);
+    if (gloveScale <= 0.f) throw content::ContentError(at.file, "gloveScale", "must be positive");
+    auto col = [&](const char* f) { return ReadColor(colors, f, at / "colors"); };
+    Art art = PaintArt(colors, at);
+
+    Node* parent = nullptr;
+    if (screens.home && screens.home->node()->parent()) parent = screens.home->node()->parent();
+    else if (screens.canvas) parent = screens.canvas->node();
+    if (!parent) throw content::ContentError(at.file, "(file)", "needs the screens canvas built first");
+
+    ResultScreens out;
+
+    // Win.
+    {
+        auto* root = ui::CreateRect(parent, "SWin");
+        root->Stretch();
+        auto* win = root->node()->AddComponent<SWin>();
+        Backdrop(root->node(), "Dim", col("dim"));
+        Title(root->node(), art, Text(jw, "title", wa), col("winRibbon"), true);
+        GlovePanel(root->node(), art, Text(jw, "progress", wa), col("panel"), col("panelText"), gloveScale, &win->imgRewardGlovesBG,
+                   &win->imgRewardGloves);
+        ui::SpritePtr claim = ButtonFace("VmResultClaim", col("claim"));
+        win->btnClaimGlovesSprite = {claim};
+        win->btnClaimGloves = BigButton(root->node(), "btnClaimGloves", claim, Text(jw, "claim", wa), Vec2(0.f, -300.f), Vec2(300.f, 104.f),
+                                        48.f, [win] { win->BtnClaimGloves(); });
+        win->btnNext = BigButton(root->node(), "btnNext", ButtonFace("VmResultNext", col("next")), Text(jw, "next", wa),
+                                 Vec2(0.f, -440.f), Vec2(340.f, 120.f), 56.f, [win] { win->BtnNext(); });
+        win->btnClaimGloves->node()->SetActive(false);
+        root->node()->SetActive(false);
+        out.win = win;
+    }
+
+    // Lose.
+    {
+        auto* root = ui::CreateRect(parent, "SLose");
+        root->Stretch();
+        auto* lose = root->node()->AddComponent<SLose>();
+        Backdrop(root->node(), "Dim", col("dim"));
+        Title(root->node(), art, Text(jl, "title", la), col("loseRibbon"), false);
+        GlovePanel(root->node(), art, Text(jl, "progress", la), col("panel"), col("panelText"), gloveScale, &lose->imgRewardGlovesBG,
+                   &lose->imgRewardGloves);
+        // The group sits on the bottom edge: (0, 300) is on screen, (0, -420) below it.
+        auto* group = ui::CreateRect(root->node(), "groupBtn", Vec2(0.f, -420.f), Vec2(500.f, 260.f));
+        group->SetAnchor(Vec2(0.5f, 0.f));
+        lose->groupBtn = group;
+        ui::SpritePtr again = ButtonFace("VmResultTryAgain", col("tryAgain"));
+        ui::SpritePtr arena = ButtonFace("VmResultTryAgainArena", col("tryAgainArena"));
+        lose->spriteTryAgain = {again, again, arena};
+        lose->btnTryAgain = BigButton(group->node(), "btnTryAgain", again, Text(jl, "tryAgain", la), Vec2(0.f, 50.f), Vec2(360.f, 120.f), 52.f,
+                                      [lose] { lose->BtnWatchVideoRetry(); });
+        BigButton(group->node(), "btnNo", ButtonFace("VmResultNo", col("no")), Text(jl, "no", la), Vec2(0.f, -90.f), Vec2(260.f, 84.f), 38.f,
+                  [lose] { lose->BtnNo(); });
+        root->node()->SetActive(false);
+        out.lose = lose;
+    }
+
+    // Evolve: only a title; the evolution itself is seen in the world behind it.
+    {
+        auto* root = ui::CreateRect(parent, "SEvolve");
+        root->Stretch();
+        auto* evolve = root->node()->AddComponent<SEvolve>();
+        auto* t = Label(root->node(), "Title", Text(je, "title", ea), Vec2(0.f, 470.f), Vec2(640.f, 100.f), 64.f);
+        t->color = col("star");
+        root->node()->SetActive(false);
+        out.evolve = evolve;
+    }
+
+    uim.sWin = out.win;
+    uim.sLose = out.lose;
+    uim.sEvolve = out.evolve;
+    return out;
+}
