@@ -18,6 +18,7 @@
 #include "game/scene/content_error.h"
 #include "game/scene/environment_builder.h"
 #include "game/scene/layers.h"
+#include "game/scene/result_screens_builder.h"
 #include "game/scene/screens_builder.h"
 #include "engine/ui/builder.h"
 #include "engine/ui/canvas.h"
@@ -178,6 +179,7 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
         b->bar = BuildMonsterBar(s, c.bar, uiNode);
         ui->monsterView = b->bar;
         ScreenObjects screens = BuildScreens(s, *ui, engine::ContentDir() / "ui.json");
+        BuildResultScreens(s, *ui, screens, engine::ContentDir() / "results.json");
         if (screens.ingame) {
             // The touch field covers the play area, below the HUD and the bar.
             engine::ui::Canvas* touch = engine::ui::CreateCanvas(s, "TouchFieldCanvas", {720.f, 1280.f}, 0.f, uiNode);

@@ -1,4 +1,6 @@
 #include "game/ui/s_win.h"
+#include "game/ui/s_ingame.h"
+#include "game/monsters/buff.h"
 
 #include <algorithm>
 
@@ -47,9 +49,16 @@ void SendLevelFinish(const std::string& result) {
     if (SendEventManager::ins) SendEventManager::ins->SendEventBuffer(LevelFinish::analyticsEvent);
 }
 
+// The card left on the HUD after a choice (buff1, else buff2) goes with the level.
 void RemoveBuffCard() {
-    // The buff cards are not built yet, so there is no card to take away; when they arrive,
-    // the one left after a choice (buff1, else buff2) is destroyed here.
+    SIngame* hud = UIManager::ins ? UIManager::ins->ingame() : nullptr;
+    if (!hud) return;
+    for (Buff** b : {&hud->buff1, &hud->buff2})
+        if (*b) {
+            if ((*b)->IsAlive()) (*b)->node()->scene()->Destroy((*b)->node());
+            *b = nullptr;
+            return;
+        }
 }
 
 int RewardGlove() { return PrefInt(SS::saveRewardGloves); }

@@ -13,6 +13,8 @@
 #include "game/level/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
+#include "engine/ui/widgets.h"
+#include "game/ui/s_win.h"
 #include "game/ui/ui_manager.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/player_bot.h"
@@ -72,6 +74,12 @@ TEST(FirstLevel, PlayedToAWinByCatchingAndThrowingThenFoundAgainAfterARestart) {
         ASSERT_TRUE(won) << "no win; wild left " << gc.listEnemyMonster.size() << ", losing " << gc.isLosing << " at " << g.scene().time.time << " s, caught " << caught.size();
         EXPECT_FALSE(gc.isLosing);
         EXPECT_GE(caught.size(), 1u);
+        // Next, once the glove's progress has filled: the level goes up and home comes back.
+        SWin* win = static_cast<SWin*>(UIManager::ins->sWin);
+        ASSERT_TRUE(g.ts().StepUntil([&] { return win->btnNext->interactable; }, 5.f));
+        bot.Tap(win->btnNext->node());
+        EXPECT_TRUE(g.ts().StepUntil([&] { return UIManager::ins->currentScreen == ScreenX::SHome; }, 3.f));
+        EXPECT_EQ(g.GetInt(SS::saveLevel), 2);
     }
     // A restart on the same data folder: the caught monsters are in the collection and the bar.
     GameFixture again(12, dir);
@@ -81,5 +89,5 @@ TEST(FirstLevel, PlayedToAWinByCatchingAndThrowingThenFoundAgainAfterARestart) {
     std::vector<int> inBar;
     for (auto* slot : UIManager::ins->monsterView->allBallButton) inBar.push_back(slot->IDMonster);
     for (int id : caught) EXPECT_NE(std::find(inBar.begin(), inBar.end(), id), inBar.end()) << id;
-    EXPECT_EQ(again.GetInt(SS::saveLevel), 1);  // raised by the win screen's next button only
+    EXPECT_EQ(again.GetInt(SS::saveLevel), 2);
 }
