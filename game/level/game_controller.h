@@ -157,6 +157,10 @@ public:
     void UseSubCam();
     void ResetAnimTrigger();
 
+    // Boss levels: the intro after the buff choice, and the win (or the next round).
+    void StartBossIntro();
+    void ActionWinSpecial();
+
     // Win and lose.
     void CheckWin();
     engine::Routine IECheckWin();
@@ -182,6 +186,15 @@ protected:
     void OnUpdate() override;
 
 private:
+    engine::Routine IEBossIntro();
+    engine::Routine IEBossWin();
+    engine::Routine IEBossNextRound();
+    // Flies the avatar to `to` over `seconds` (a hold when it is already there); the returned
+    // flag turns true when it arrives.
+    std::shared_ptr<bool> MoveAvatar(engine::Vec3 to, float seconds);
+    void BossPlay(const std::string& state);
+    void RecallPlayerMonsters();
+    void StartBossRound();
     std::unique_ptr<game::GameData> data_;
     int collectionEmpty_ = -1;  // cached: -1 unknown, 0 no, 1 yes
 };

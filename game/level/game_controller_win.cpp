@@ -91,7 +91,8 @@ engine::Routine GameController::IECheckWin() {
     if (isLosing || isEvolving || !isPlaying || winChecked) co_return;
     winChecked = true;
     co_await engine::WaitSeconds(0.75f);
-    if (isInSpecialWorld || isInArena || ReadInt(LevelTypeRow(), 14) != 0) WinOtherMode(*this);
+    if (isInSpecialWorld || isInArena) WinOtherMode(*this);
+    else if (ReadInt(LevelTypeRow(), 14) != 0) ActionWinSpecial();
     else ActionWinNormal();
     winChecked = false;
 }

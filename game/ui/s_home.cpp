@@ -262,11 +262,9 @@ void SHome::BtnGrassMap() { if (UIManager::ins) UIManager::ins->ShowComingSoon()
 void SHome::BtnFireMap() { if (UIManager::ins) UIManager::ins->ShowComingSoon(); }
 void SHome::BtnWaterMap() { if (UIManager::ins) UIManager::ins->ShowComingSoon(); }
 
+// The boss level's intro: the avatar flies past the boss, which throws, and play begins.
 void SHome::IntroSpecialMap() {
-    // The boss intro is not built yet: the level starts at once.
-    auto* gc = GameController::ins;
-    if (gc) gc->isPlaying = true;
-    if (UIManager::ins && UIManager::ins->monsterView) UIManager::ins->monsterView->SetSlotsInteractable(true);
+    if (auto* gc = GameController::ins) gc->StartBossIntro();
 }
 
 void SHome::BtnGetAllMonster() {
