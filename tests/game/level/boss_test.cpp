@@ -7,6 +7,8 @@
 #include "game/monsters/monster_info.h"
 #include "game/player/boss_controller.h"
 #include "game/player/player_controller.h"
+#include "game/player/mask_effect.h"
+#include "engine/ui/graphics.h"
 #include "game/ui/ui_manager.h"
 #include "tests/support/game_fixture.h"
 
@@ -92,4 +94,22 @@ TEST(BossRounds, AClearedRoundBringsTheNextUntilTheLastThenTheWin) {
         }
     }
     EXPECT_TRUE(g.ts().StepUntil([&] { return UIManager::ins->currentScreen == ScreenX::SWin; }, 10.f));
+}
+
+TEST(MaskEffect, TheCameraPassTintsAndDarkensTheRimWhileOn) {
+    BossGame g("5,,,,,,,,,,,,0", 1);
+    auto* mask = g.gc().mainCam->GetComponent<MaskEffect>();
+    ASSERT_NE(mask, nullptr);
+    ASSERT_NE(mask->overlay(), nullptr);
+    EXPECT_TRUE(mask->overlay()->activeInHierarchy());
+    mask->mat->tint = engine::Color(1.f, 0.f, 0.f, 0.5f);
+    mask->mat->vignette = 0.8f;
+    g.ts().Step();
+    auto* tint = mask->overlay()->Find("Tint")->GetComponent<engine::ui::Image>();
+    auto* rim = mask->overlay()->Find("Rim")->GetComponent<engine::ui::Image>();
+    EXPECT_FLOAT_EQ(tint->color.a, 0.5f);
+    EXPECT_FLOAT_EQ(rim->color.a, 0.8f);
+    EXPECT_FALSE(tint->raycastTarget);  // taps go through to the game
+    mask->SetEnabled(false);
+    EXPECT_FALSE(mask->overlay()->activeInHierarchy());
 }
