@@ -41,12 +41,26 @@ bool PlayerBot::StartLevel(float maxSeconds) {
     if (!home || !home->btnPlay) return false;
     g_.ts().StepUntil([&] { return home->btnPlay->node()->activeInHierarchy(); }, 3.f);
     Tap(home->btnPlay->node());
+    return TakeBuffAndPlay(maxSeconds);
+}
+
+bool PlayerBot::TakeBuffAndPlay(float maxSeconds) {
     if (!g_.ts().StepUntil([&] { return g_.gc().isPlaying || g_.gc().isChoosingBuff; }, maxSeconds)) return false;
     // Buff cards on offer: take the left one once it has slid in.
     if (g_.gc().isChoosingBuff) {
         SIngame* hud = UIManager::ins->ingame();
         g_.ts().StepSeconds(0.5f);
-        if (hud && hud->buff1) Tap(hud->buff1->node());
+        // A sensible player: an extra monster first, then health, else the left card.
+        Buff* pick = hud ? hud->buff1 : nullptr;
+        if (hud)
+            for (int want : {4, 0})
+                for (Buff* b : {hud->buff1, hud->buff2})
+                    if (b && b->thisBuff == want) {
+                        pick = b;
+                        goto chosen;
+                    }
+    chosen:
+        if (pick) Tap(pick->node());
         if (!g_.ts().StepUntil([&] { return !g_.gc().isChoosingBuff; }, 2.f)) return false;
     }
     return g_.ts().StepUntil([&] { return g_.gc().isPlaying; }, maxSeconds);

@@ -18,6 +18,8 @@ public:
     void Tap(engine::Node* element);
     // Taps PLAY on the home screen and waits until the level is being played.
     bool StartLevel(float maxSeconds = 5.f);
+    // With buff cards on offer, takes the left one; then waits until the level is played.
+    bool TakeBuffAndPlay(float maxSeconds = 20.f);
     // The first empty unlocked slot, or the first slot holding `ID`.
     BtnChoseMonster* EmptySlot();
     BtnChoseMonster* SlotWith(int ID);
