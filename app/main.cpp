@@ -5,12 +5,22 @@
 
 #include "app/gallery.h"
 #include "app/options.h"
+#include "game/autoplay/autoplay.h"
 #include "app/save_tool.h"
 #include "app/windowed.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene.h"
 #include "game/foundation/boot.h"
 #include "game/scene/main_scene.h"
+
+int ReportAutoplay(const autoplay::Result& r) {
+    if (r.stalled) {
+        std::fprintf(stderr, "autoplay: no level ended within 300 s of game time (%d won, %d lost)\n", r.won, r.lost);
+        return 1;
+    }
+    std::printf("autoplay: %d won, %d lost\n", r.won, r.lost);
+    return 0;
+}
 
 static int RunHeadless(const Options& opt, const std::filesystem::path& dataDir) {
     engine::Scene scene(opt.seed);
@@ -21,6 +31,7 @@ static int RunHeadless(const Options& opt, const std::filesystem::path& dataDir)
         return 1;
     }
     const float dt = 1.f / 60.f;
+    if (opt.autoplay > 0) return ReportAutoplay(autoplay::Run(scene, opt.autoplay, [&] { scene.Step(dt); }, stdout));
     for (long long i = 0; opt.frames < 0 || i < opt.frames; ++i) scene.Step(dt);
     return 0;
 }

@@ -41,6 +41,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.seed = uint64_t(n);
+        } else if (a == "--autoplay") {
+            const char* v = value("--autoplay");
+            long long n;
+            if (!v) return false;
+            if (!ParseInt(v, n) || n < 1 || n > 100000) {
+                error = "--autoplay needs a number of levels (1 or more), not '" + std::string(v) + "'";
+                return false;
+            }
+            o.autoplay = int(n);
         } else if (a == "--demo") {
             o.demo = true;
         } else if (a == "--gallery") {
@@ -118,6 +127,7 @@ const char* HelpText() {
            "  --window WxH      window size in points (default 450x800, portrait)\n"
            "  --screenshot FILE render the game and write a PNG of the window's size, then exit\n"
            "  --at SECONDS      game time of the screenshot (default 0); the game steps 1/60 s per frame\n"
+           "  --autoplay N      the built-in player plays N levels (with --headless as fast as possible)\n"
            "  --demo            show the engine's demo scene (sky, shapes, text, a button) instead of the game\n"
            "  --gallery DIR     render contact sheets of every monster, map, boss, ball and glove into DIR\n"
            "Windowed runs need a display; SDL_VIDEODRIVER=offscreen renders without one.\n"

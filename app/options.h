@@ -12,7 +12,8 @@ struct Options {
     int windowHeight = 800;
     std::string screenshot;  // --screenshot FILE
     std::string gallery;     // --gallery DIR
-    bool demo = false;       // --demo: the engine's demo scene instead of the game
+    bool demo = false;
+    int autoplay = 0;        // --autoplay N: the built-in player plays N levels       // --demo: the engine's demo scene instead of the game
     double at = -1.0;        // --at SECONDS (game time of the screenshot)
 };
 

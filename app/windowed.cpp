@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/demo_scene.h"
+#include "game/autoplay/autoplay.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -70,6 +71,19 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
     }
 
     engine::device::SetKeepScreenOn(true);
+    if (opt.autoplay > 0) {
+        // Attract mode: the built-in player at the pace of the screen; closing the window stops it.
+        std::vector<engine::InputEvent> pending;
+        auto frame = [&] {
+            pending.clear();
+            if (!window->PumpEvents(pending) || quit) std::exit(0);
+            for (auto& e : pending) events.Post(e);
+            syncScreen();
+            scene.Step(1.f / 60.f);
+            window->SwapBuffers();
+        };
+        return ReportAutoplay(autoplay::Run(scene, opt.autoplay, frame, stdout));
+    }
     double last = engine::Window::Now();
     std::vector<engine::InputEvent> input;
     for (long long frame = 0; !quit && (opt.frames < 0 || frame < opt.frames); ++frame) {

@@ -363,6 +363,8 @@ engine::Routine EnemyMonster::IEAfterCaught() {
         PoolEnemyMonster::pool->Despawn(node());
     if (PrefInt(SS::checkFirstTimePlay) == 1) {
         if (UIManager::ins) UIManager::ins->ShowPopup(Popup::PTutorial3);
+        // Catching the last wild monster of the tutorial still ends it (else the map stays empty).
+        if (gameController->listEnemyMonster.empty()) gameController->CheckWin();
     } else {
         gameController->CheckWin();
     }

@@ -1,48 +1,13 @@
 #pragma once
-// Plays the game as a person does: taps on buttons and slots, presses, drags and releases on
-// the touch field, with frames stepped at a fixed time. Used by the whole-game scenarios.
-#include <functional>
-
-#include "engine/core/math.h"
+// The player bot on a test's game fixture.
+#include "game/autoplay/player_bot.h"
 #include "tests/support/game_fixture.h"
-
-class EnemyMonster;
-class BtnChoseMonster;
 
 namespace testing_support {
 
-class PlayerBot {
+class PlayerBot : public autoplay::PlayerBot {
 public:
-    explicit PlayerBot(GameFixture& g) : g_(g) {}
-
-    void Tap(engine::Node* element);
-    // Taps PLAY on the home screen and waits until the level is being played.
-    bool StartLevel(float maxSeconds = 5.f);
-    // With buff cards on offer, takes the left one; then waits until the level is played.
-    bool TakeBuffAndPlay(float maxSeconds = 20.f);
-    // The first empty unlocked slot, or the first slot holding `ID`.
-    BtnChoseMonster* EmptySlot();
-    BtnChoseMonster* SlotWith(int ID);
-    // Chooses the slot and waits until the hand holds its ball.
-    bool ChooseAndHold(BtnChoseMonster* slot, float maxSeconds = 3.f);
-
-    void Press();
-    void Release();
-    void MoveBy(engine::Vec2 pixels, int frames = 4);
-    // Drags (pointer pressed) until the crosshair or the beam points at `target`.
-    void AimCrosshair(engine::Vec3 target);
-    void AimBeam(engine::Vec3 target);
-
-    // Catches the monster with an empty slot; true when it joined the bar.
-    bool Catch(EnemyMonster* wild, float maxSeconds = 12.f);
-    // Throws the slot's monster at the ground before the wild monster.
-    bool ThrowAt(BtnChoseMonster* slot, EnemyMonster* wild, float maxSeconds = 6.f);
-
-private:
-    template <typename O, typename F> void Steer(engine::Vec3 target, O origin, F forward);
-    GameFixture& g_;
-    engine::Vec2 pointer_{360.f, 700.f};
-    std::function<bool()> steerValid_ = [] { return true; };
+    explicit PlayerBot(GameFixture& g) : autoplay::PlayerBot(g.scene(), [&g] { g.ts().Step(); }) {}
 };
 
 }  // namespace testing_support

@@ -1,4 +1,4 @@
-#include "tests/support/player_bot.h"
+#include "game/autoplay/player_bot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,30 +26,43 @@
 using engine::Vec2;
 using engine::Vec3;
 
-namespace testing_support {
+namespace autoplay {
 
-static engine::ui::EventSystem& Events(GameFixture& g) { return engine::ui::EventSystem::Of(g.scene()); }
+static GameController& GC() { return *GameController::ins; }
+
+PlayerBot::PlayerBot(engine::Scene& scene, std::function<void()> step) : scene_(scene), step_(std::move(step)) {}
+
+void PlayerBot::Step(int frames) {
+    for (int i = 0; i < frames; ++i) step_();
+}
+
+void PlayerBot::StepSeconds(float seconds) {
+    double end = scene_.time.time + double(seconds) - 1e-6;
+    while (scene_.time.time < end) step_();
+}
+
+static engine::ui::EventSystem& Events(engine::Scene& s) { return engine::ui::EventSystem::Of(s); }
 
 void PlayerBot::Tap(engine::Node* element) {
     engine::ui::Rect r = engine::ui::RectTransform::Of(element)->ScreenRect();
-    Events(g_).Click(r.center());
-    g_.ts().Step();
+    Events(scene_).Click(r.center());
+    Step();
 }
 
 bool PlayerBot::StartLevel(float maxSeconds) {
     SHome* home = UIManager::ins ? UIManager::ins->home() : nullptr;
     if (!home || !home->btnPlay) return false;
-    g_.ts().StepUntil([&] { return home->btnPlay->node()->activeInHierarchy(); }, 3.f);
+    StepUntil([&] { return home->btnPlay->node()->activeInHierarchy(); }, 3.f);
     Tap(home->btnPlay->node());
     return TakeBuffAndPlay(maxSeconds);
 }
 
 bool PlayerBot::TakeBuffAndPlay(float maxSeconds) {
-    if (!g_.ts().StepUntil([&] { return g_.gc().isPlaying || g_.gc().isChoosingBuff; }, maxSeconds)) return false;
+    if (!StepUntil([&] { return GC().isPlaying || GC().isChoosingBuff; }, maxSeconds)) return false;
     // Buff cards on offer: take the left one once it has slid in.
-    if (g_.gc().isChoosingBuff) {
+    if (GC().isChoosingBuff) {
         SIngame* hud = UIManager::ins->ingame();
-        g_.ts().StepSeconds(0.5f);
+        StepSeconds(0.5f);
         // A sensible player: an extra monster first, then health, else the left card.
         Buff* pick = hud ? hud->buff1 : nullptr;
         if (hud)
@@ -61,14 +74,14 @@ bool PlayerBot::TakeBuffAndPlay(float maxSeconds) {
                     }
     chosen:
         if (pick) Tap(pick->node());
-        if (!g_.ts().StepUntil([&] { return !g_.gc().isChoosingBuff; }, 2.f)) return false;
+        if (!StepUntil([&] { return !GC().isChoosingBuff; }, 2.f)) return false;
     }
-    return g_.ts().StepUntil([&] { return g_.gc().isPlaying; }, maxSeconds);
+    return StepUntil([&] { return GC().isPlaying; }, maxSeconds);
 }
 
 BtnChoseMonster* PlayerBot::EmptySlot() {
     auto& slots = UIManager::ins->monsterView->allBallButton;
-    int level = g_.GetInt(game::StaticString::saveLevel);
+    int level = GC().LevelNumber();
     for (size_t i = 1; i < slots.size(); ++i)
         if (slots[i]->IDMonster <= 0 && slots[i]->unlockAtLevel <= level && !slots[i]->IsDead()) return slots[i];
     return nullptr;
@@ -83,34 +96,34 @@ BtnChoseMonster* PlayerBot::SlotWith(int ID) {
 
 bool PlayerBot::ChooseAndHold(BtnChoseMonster* slot, float maxSeconds) {
     if (!slot) return false;
-    auto* pc = g_.gc().player;
+    auto* pc = GC().player;
     Tap(slot->thisBtn ? slot->thisBtn->node() : slot->node());
-    return g_.ts().StepUntil([&] { return pc->animator->IsName(pc->clipHoldMons); }, maxSeconds);
+    return StepUntil([&] { return pc->animator->IsName(pc->clipHoldMons); }, maxSeconds);
 }
 
 void PlayerBot::Press() {
     pointer_ = Vec2(360.f, 700.f);  // every gesture starts in the middle of the play area
-    Events(g_).PointerDown(pointer_);
-    g_.ts().Step();
+    Events(scene_).PointerDown(pointer_);
+    Step();
 }
 
 void PlayerBot::Release() {
-    Events(g_).PointerUp(pointer_);
-    g_.ts().Step();
+    Events(scene_).PointerUp(pointer_);
+    Step();
 }
 
 void PlayerBot::MoveBy(Vec2 delta, int frames) {
     Vec2 from = pointer_;
     for (int i = 1; i <= frames; ++i) {
         pointer_ = from + delta * (float(i) / float(frames));
-        Events(g_).PointerMove(pointer_);
-        g_.ts().Step();
+        Events(scene_).PointerMove(pointer_);
+        Step();
     }
-    g_.ts().Step();
+    Step();
 }
 
 template <typename O, typename F> void PlayerBot::Steer(Vec3 target, O origin, F forward) {
-    auto* pc = g_.gc().player;
+    auto* pc = GC().player;
     float pixelsPerDegree = 10.f / std::max(0.01f, pc->mouseSensitivity);
     for (int iter = 0; iter < 8; ++iter) {
         if (!steerValid_()) return;
@@ -124,26 +137,26 @@ template <typename O, typename F> void PlayerBot::Steer(Vec3 target, O origin, F
 }
 
 void PlayerBot::AimCrosshair(Vec3 target) {
-    auto* pc = g_.gc().player;
+    auto* pc = GC().player;
     steerValid_ = [] { return true; };
     Steer(target, [pc] { return pc->transMainCam->position(); }, [pc] { return pc->transMainCam->forward(); });
 }
 
 void PlayerBot::AimBeam(Vec3 target) {
-    auto* pc = g_.gc().player;
+    auto* pc = GC().player;
     steerValid_ = [pc] { return pc->laser != nullptr; };  // the beam goes off when a catch starts
     if (!pc->laser) return;
     Steer(target, [pc] { return pc->laser->node()->position(); }, [pc] { return pc->laser->node()->forward(); });
 }
 
 bool PlayerBot::Catch(EnemyMonster* wild, float maxSeconds) {
-    auto& gc = g_.gc();
+    auto& gc = GC();
     auto* pc = gc.player;
     BtnChoseMonster* slot = EmptySlot();
     if (!ChooseAndHold(slot)) return false;
     int id = wild->info->ID;
     Press();
-    if (!g_.ts().StepUntil([&] { return pc->laser != nullptr && !pc->allCatchFX.empty(); }, 2.f)) {
+    if (!StepUntil([&] { return pc->laser != nullptr && !pc->allCatchFX.empty(); }, 2.f)) {
         if (std::getenv("VELMORA_SCENARIO_TRACE"))
             std::fprintf(stderr, "  no beam: state %s chosen %d fx %zu catching %d moving %d slotID %d\n",
                          pc->animator->GetCurrentStateInfo().name.c_str(), gc.chosenMonster, pc->allCatchFX.size(),
@@ -152,7 +165,7 @@ bool PlayerBot::Catch(EnemyMonster* wild, float maxSeconds) {
         return false;
     }
     // Keep the beam on the monster until its catch starts, then let go.
-    bool started = g_.ts().StepUntil([&] {
+    bool started = StepUntil([&] {
         if (!wild->node()->activeInHierarchy()) return true;
         if (gc.isCatching) return true;
         AimBeam(monster_util::MeshCenter(wild->node()));
@@ -160,9 +173,9 @@ bool PlayerBot::Catch(EnemyMonster* wild, float maxSeconds) {
     }, 6.f);
     if (std::getenv("VELMORA_SCENARIO_TRACE") && (!started || !gc.isCatching)) {
         engine::RaycastHit hit;
-        bool any = pc->laser && g_.scene().GetSystem<engine::PhysicsWorld>()->Raycast(pc->laser->node()->position(), pc->laser->node()->forward(), hit, 100.f);
+        bool any = pc->laser && scene_.GetSystem<engine::PhysicsWorld>()->Raycast(pc->laser->node()->position(), pc->laser->node()->forward(), hit, 100.f);
         engine::RaycastHit ch;
-        bool cam = g_.scene().GetSystem<engine::PhysicsWorld>()->Raycast(pc->transMainCam->position(), pc->transMainCam->forward(), ch, 100.f);
+        bool cam = scene_.GetSystem<engine::PhysicsWorld>()->Raycast(pc->transMainCam->position(), pc->transMainCam->forward(), ch, 100.f);
         engine::Vec3 e = pc->transMainCam->localEulerAngles();
         std::fprintf(stderr, "  cam ray %s pitch %.1f vr %.1f fwd %.2f %.2f %.2f\n", cam && ch.node ? ch.node->name().c_str() : "-", e.x,
                      pc->verticalRotation, pc->transMainCam->forward().x, pc->transMainCam->forward().y, pc->transMainCam->forward().z);
@@ -172,13 +185,13 @@ bool PlayerBot::Catch(EnemyMonster* wild, float maxSeconds) {
     }
     Release();
     if (!started || !gc.isCatching) return false;
-    g_.ts().StepUntil([&] { return !gc.isCatching; }, maxSeconds);
-    g_.ts().StepSeconds(0.2f);
+    StepUntil([&] { return !gc.isCatching; }, maxSeconds);
+    StepSeconds(0.2f);
     return slot->IDMonster == id;
 }
 
 bool PlayerBot::ThrowAt(BtnChoseMonster* slot, EnemyMonster* wild, float maxSeconds) {
-    auto& gc = g_.gc();
+    auto& gc = GC();
     if (!ChooseAndHold(slot)) {
         if (std::getenv("VELMORA_SCENARIO_TRACE"))
             std::fprintf(stderr, "  no hold: state %s chosen %d slot %d spawned %d balls %zu\n",
@@ -194,7 +207,7 @@ bool PlayerBot::ThrowAt(BtnChoseMonster* slot, EnemyMonster* wild, float maxSeco
     aim.y = w.y;
     AimCrosshair(aim);
     Release();
-    bool ok = g_.ts().StepUntil([&] { return gc.listPlayerMonster.size() > before; }, maxSeconds);
+    bool ok = StepUntil([&] { return gc.listPlayerMonster.size() > before; }, maxSeconds);
     if (!ok && std::getenv("VELMORA_SCENARIO_TRACE"))
         std::fprintf(stderr, "  no release: state %s chosen %d spawned %d balls %zu playing %d catching %d moving %d\n",
                      gc.player->animator->GetCurrentStateInfo().name.c_str(), gc.chosenMonster, int(slot->isSpawnedObj),
@@ -202,4 +215,4 @@ bool PlayerBot::ThrowAt(BtnChoseMonster* slot, EnemyMonster* wild, float maxSeco
     return ok;
 }
 
-}  // namespace testing_support
+}  // namespace autoplay

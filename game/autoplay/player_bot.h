@@ -1,0 +1,62 @@
+#pragma once
+// Plays the game as a person does: taps on buttons and slots, presses, drags and releases on
+// the touch field, with frames stepped at a fixed time. Drives the whole-game scenarios and the
+// built-in autoplay.
+#include <functional>
+
+#include "engine/core/math.h"
+#include "engine/core/scene.h"
+
+class EnemyMonster;
+class BtnChoseMonster;
+
+namespace autoplay {
+
+class PlayerBot {
+public:
+    // `step` advances one frame (the scene at a fixed time, and in a window also the drawing).
+    PlayerBot(engine::Scene& scene, std::function<void()> step);
+
+    void Step(int frames = 1);
+    void StepSeconds(float seconds);
+    template <typename F> bool StepUntil(F pred, float maxSeconds) {
+        double end = scene_.time.time + maxSeconds;
+        while (!pred()) {
+            if (scene_.time.time >= end) return false;
+            Step();
+        }
+        return true;
+    }
+
+    void Tap(engine::Node* element);
+    // Taps PLAY on the home screen and waits until the level is being played.
+    bool StartLevel(float maxSeconds = 5.f);
+    // With buff cards on offer, takes the left one; then waits until the level is played.
+    bool TakeBuffAndPlay(float maxSeconds = 20.f);
+    // The first empty unlocked slot, or the first slot holding `ID`.
+    BtnChoseMonster* EmptySlot();
+    BtnChoseMonster* SlotWith(int ID);
+    // Chooses the slot and waits until the hand holds its ball.
+    bool ChooseAndHold(BtnChoseMonster* slot, float maxSeconds = 3.f);
+
+    void Press();
+    void Release();
+    void MoveBy(engine::Vec2 pixels, int frames = 4);
+    // Drags (pointer pressed) until the crosshair or the beam points at `target`.
+    void AimCrosshair(engine::Vec3 target);
+    void AimBeam(engine::Vec3 target);
+
+    // Catches the monster with an empty slot; true when it joined the bar.
+    bool Catch(EnemyMonster* wild, float maxSeconds = 12.f);
+    // Throws the slot's monster at the ground before the wild monster.
+    bool ThrowAt(BtnChoseMonster* slot, EnemyMonster* wild, float maxSeconds = 6.f);
+
+private:
+    template <typename O, typename F> void Steer(engine::Vec3 target, O origin, F forward);
+    engine::Scene& scene_;
+    std::function<void()> step_;
+    engine::Vec2 pointer_{360.f, 700.f};
+    std::function<bool()> steerValid_ = [] { return true; };
+};
+
+}  // namespace autoplay
