@@ -10,6 +10,7 @@
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
 #include "game/monsters/enemy_monster.h"
+#include "game/autoplay/autoplay.h"
 #include "game/scene/main_scene.h"
 #include "game/services/send_event_manager.h"
 
@@ -119,3 +120,17 @@ static void BM_FrameFight(benchmark::State& state) {
     state.counters["monsters"] = monsters / double(frames);
 }
 BENCHMARK(BM_FrameFight)->Unit(benchmark::kMicrosecond);
+
+// Ten levels of the main line played by the built-in player, headless, from a fresh install.
+static void BM_Autoplay10(benchmark::State& state) {
+    for (auto _ : state) {
+        BenchGame g;
+        g.rt.prefs->SetInt(game::StaticString::checkFirstTimePlay, 1);
+        std::FILE* sink = std::fopen("/dev/null", "w");
+        auto r = autoplay::Run(g.scene, 10, [&] { g.scene.Step(1.f / 60.f); }, sink ? sink : stdout);
+        if (sink) std::fclose(sink);
+        state.counters["won"] = r.won;
+        state.counters["game_s"] = g.scene.time.time;
+    }
+}
+BENCHMARK(BM_Autoplay10)->Unit(benchmark::kMillisecond)->Iterations(3);
