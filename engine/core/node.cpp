@@ -92,7 +92,8 @@ void Node::MarkWorldDirty() {
     for (auto& c : children_) c->MarkWorldDirty();
 }
 
-const Mat4& Node::localToWorld() const {
+// Hot: every world placement goes through here, so its matrix maths is always inlined.
+[[gnu::flatten]] const Mat4& Node::localToWorld() const {
     if (worldDirty_) {
         Mat4 local = glm::translate(Mat4(1.f), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1.f), localScale_);
         world_ = parent_ ? parent_->localToWorld() * local : local;
@@ -117,7 +118,7 @@ Vec3 Node::lossyScale() const {
     return s;
 }
 
-void Node::SetPosition(Vec3 p) {
+[[gnu::flatten]] void Node::SetPosition(Vec3 p) {
     if (parent_) {
         SetLocalPosition(Vec3(glm::inverse(parent_->localToWorld()) * Vec4(p, 1.f)));
     } else {
