@@ -122,43 +122,39 @@ bool PreferenceStore::Prepare() {
     return true;
 }
 
-bool PreferenceStore::Fetch(std::string_view key, Kind kind) const {
+const PreferenceStore::Row& PreferenceStore::Read(std::string_view key) const {
+    auto it = rows_.find(std::string(key));
+    if (it != rows_.end()) return it->second;
+    Row row;
     sqlite3_reset(get_);
     BindText(get_, 1, key);
-    if (sqlite3_step(get_) != SQLITE_ROW) return false;
-    return sqlite3_column_int(get_, 0) == int(kind);
+    if (sqlite3_step(get_) == SQLITE_ROW) {
+        row.present = true;
+        row.kind = Kind(sqlite3_column_int(get_, 0));
+        row.i = sqlite3_column_int64(get_, 1);
+        row.f = sqlite3_column_double(get_, 1);
+        if (const unsigned char* t = sqlite3_column_text(get_, 1))
+            row.s.assign(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(get_, 1)));
+    }
+    sqlite3_reset(get_);
+    return rows_.emplace(std::string(key), std::move(row)).first->second;
 }
 
-bool PreferenceStore::HasKey(std::string_view key) const {
-    sqlite3_reset(get_);
-    BindText(get_, 1, key);
-    bool found = sqlite3_step(get_) == SQLITE_ROW;
-    sqlite3_reset(get_);
-    return found;
-}
+bool PreferenceStore::HasKey(std::string_view key) const { return Read(key).present; }
 
 int PreferenceStore::GetInt(std::string_view key, int fallback) const {
-    int v = Fetch(key, Kind::Int) ? int(sqlite3_column_int64(get_, 1)) : fallback;
-    sqlite3_reset(get_);
-    return v;
+    const Row& r = Read(key);
+    return r.present && r.kind == Kind::Int ? int(r.i) : fallback;
 }
 
 float PreferenceStore::GetFloat(std::string_view key, float fallback) const {
-    float v = Fetch(key, Kind::Float) ? float(sqlite3_column_double(get_, 1)) : fallback;
-    sqlite3_reset(get_);
-    return v;
+    const Row& r = Read(key);
+    return r.present && r.kind == Kind::Float ? float(r.f) : fallback;
 }
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view fallback) const {
-    std::string v;
-    if (Fetch(key, Kind::String)) {
-        const unsigned char* t = sqlite3_column_text(get_, 1);
-        v.assign(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(get_, 1)));
-    } else {
-        v.assign(fallback);
-    }
-    sqlite3_reset(get_);
-    return v;
+    const Row& r = Read(key);
+    return r.present && r.kind == Kind::String ? r.s : std::string(fallback);
 }
 
 bool PreferenceStore::Put(std::string_view key, Kind kind, int64_t i, double f, std::string_view s) {
@@ -174,8 +170,11 @@ bool PreferenceStore::Put(std::string_view key, Kind kind, int64_t i, double f, 
     sqlite3_reset(put_);
     if (rc != SQLITE_DONE) {
         log::Error("Cannot store preference {}: {}", key, sqlite3_errmsg(db_));
+        rows_.erase(std::string(key));  // read it back from the database next time
         return false;
     }
+    Row& row = rows_[std::string(key)];
+    row = Row{true, kind, i, kind == Kind::Int ? double(i) : f, std::string(s)};
     return true;
 }
 

@@ -8,6 +8,7 @@
 // A damaged or unreadable database is renamed aside and a fresh one started (one log line).
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +48,17 @@ private:
     PreferenceStore(sqlite3* db, std::string path);
     bool Prepare();
     bool Put(std::string_view key, Kind kind, int64_t i, double f, std::string_view s);
-    // Fetches the row of `key` if it holds `kind`; the statement is left on that row.
-    bool Fetch(std::string_view key, Kind kind) const;
+    // The row of `key`, read once from the database and then kept: this process is the
+    // store's only writer, and game code reads some keys every frame.
+    struct Row {
+        bool present = false;
+        Kind kind = Kind::Int;
+        int64_t i = 0;
+        double f = 0;
+        std::string s;
+    };
+    const Row& Read(std::string_view key) const;
+    mutable std::unordered_map<std::string, Row> rows_;
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* get_ = nullptr;

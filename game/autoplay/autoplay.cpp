@@ -1,6 +1,5 @@
 #include "game/autoplay/autoplay.h"
 
-#include <cstdlib>
 
 #include "engine/ui/widgets.h"
 #include "game/autoplay/player_bot.h"
@@ -58,16 +57,9 @@ void Move(PlayerBot& bot) {
     BtnChoseMonster* ready = nullptr;
     for (int id : BarIds())
         if (!ready) ready = bot.SlotWith(id);
-    bool trace = std::getenv("VELMORA_AUTOPLAY_TRACE") != nullptr;
-    if (gc.listPlayerMonster.empty() && ready && gc.isPlaying) {
-        bool ok = bot.ThrowAt(ready, wild);
-        if (trace) std::fprintf(stderr, "  throw %d\n", int(ok));
-    } else if (!boss && bot.EmptySlot()) {
-        bool ok = bot.Catch(wild);
-        if (trace) std::fprintf(stderr, "  catch %d (wild %zu)\n", int(ok), gc.listEnemyMonster.size());
-    } else {
-        bot.StepSeconds(0.5f);
-    }
+    if (gc.listPlayerMonster.empty() && ready && gc.isPlaying) bot.ThrowAt(ready, wild);
+    else if (!boss && bot.EmptySlot()) bot.Catch(wild);
+    else bot.StepSeconds(0.5f);
 }
 
 }  // namespace
@@ -92,9 +84,6 @@ Result Run(engine::Scene& scene, int levels, std::function<void()> step, std::FI
             r.stalled = true;
             return r;
         }
-        if (std::getenv("VELMORA_AUTOPLAY_TRACE"))
-            std::fprintf(stderr, "autoplay: level %d started %d playing %d popup %d screen %d\n", level, int(started), int(gc.isPlaying),
-                         int(UIManager::ins->currentPopup), int(UIManager::ins->currentScreen));
         bool ended = bot.StepUntil([&] {
             if (UIManager::ins->currentScreen == ScreenX::SWin || gc.isLosing) return true;
             Move(bot);

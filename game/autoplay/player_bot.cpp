@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
@@ -157,10 +155,6 @@ bool PlayerBot::Catch(EnemyMonster* wild, float maxSeconds) {
     int id = wild->info->ID;
     Press();
     if (!StepUntil([&] { return pc->laser != nullptr && !pc->allCatchFX.empty(); }, 2.f)) {
-        if (std::getenv("VELMORA_SCENARIO_TRACE"))
-            std::fprintf(stderr, "  no beam: state %s chosen %d fx %zu catching %d moving %d slotID %d\n",
-                         pc->animator->GetCurrentStateInfo().name.c_str(), gc.chosenMonster, pc->allCatchFX.size(),
-                         int(gc.isCatching), int(gc.isMoving), slot->IDMonster);
         Release();
         return false;
     }
@@ -171,18 +165,6 @@ bool PlayerBot::Catch(EnemyMonster* wild, float maxSeconds) {
         AimBeam(monster_util::MeshCenter(wild->node()));
         return gc.isCatching;
     }, 6.f);
-    if (std::getenv("VELMORA_SCENARIO_TRACE") && (!started || !gc.isCatching)) {
-        engine::RaycastHit hit;
-        bool any = pc->laser && scene_.GetSystem<engine::PhysicsWorld>()->Raycast(pc->laser->node()->position(), pc->laser->node()->forward(), hit, 100.f);
-        engine::RaycastHit ch;
-        bool cam = scene_.GetSystem<engine::PhysicsWorld>()->Raycast(pc->transMainCam->position(), pc->transMainCam->forward(), ch, 100.f);
-        engine::Vec3 e = pc->transMainCam->localEulerAngles();
-        std::fprintf(stderr, "  cam ray %s pitch %.1f vr %.1f fwd %.2f %.2f %.2f\n", cam && ch.node ? ch.node->name().c_str() : "-", e.x,
-                     pc->verticalRotation, pc->transMainCam->forward().x, pc->transMainCam->forward().y, pc->transMainCam->forward().z);
-        std::fprintf(stderr, "  no catch: beam %d ray %s wild active %d dist %.1f\n", pc->laser != nullptr,
-                     any && hit.node ? (hit.node->name() + "/" + hit.node->tag()).c_str() : "-", int(wild->node()->activeInHierarchy()),
-                     glm::distance(wild->node()->position(), pc->node()->position()));
-    }
     Release();
     if (!started || !gc.isCatching) return false;
     StepUntil([&] { return !gc.isCatching; }, maxSeconds);
@@ -192,13 +174,7 @@ bool PlayerBot::Catch(EnemyMonster* wild, float maxSeconds) {
 
 bool PlayerBot::ThrowAt(BtnChoseMonster* slot, EnemyMonster* wild, float maxSeconds) {
     auto& gc = GC();
-    if (!ChooseAndHold(slot)) {
-        if (std::getenv("VELMORA_SCENARIO_TRACE"))
-            std::fprintf(stderr, "  no hold: state %s chosen %d slot %d spawned %d balls %zu\n",
-                         gc.player->animator->GetCurrentStateInfo().name.c_str(), gc.chosenMonster, slot->IDMonster,
-                         int(slot->isSpawnedObj), gc.listBallSpawned.size());
-        return false;
-    }
+    if (!ChooseAndHold(slot)) return false;
     size_t before = gc.listPlayerMonster.size();
     Press();
     Vec3 avatar = gc.player->node()->position();
@@ -207,12 +183,7 @@ bool PlayerBot::ThrowAt(BtnChoseMonster* slot, EnemyMonster* wild, float maxSeco
     aim.y = w.y;
     AimCrosshair(aim);
     Release();
-    bool ok = StepUntil([&] { return gc.listPlayerMonster.size() > before; }, maxSeconds);
-    if (!ok && std::getenv("VELMORA_SCENARIO_TRACE"))
-        std::fprintf(stderr, "  no release: state %s chosen %d spawned %d balls %zu playing %d catching %d moving %d\n",
-                     gc.player->animator->GetCurrentStateInfo().name.c_str(), gc.chosenMonster, int(slot->isSpawnedObj),
-                     gc.listBallSpawned.size(), int(gc.isPlaying), int(gc.isCatching), int(gc.isMoving));
-    return ok;
+    return StepUntil([&] { return gc.listPlayerMonster.size() > before; }, maxSeconds);
 }
 
 }  // namespace autoplay

@@ -1,5 +1,7 @@
 #include "game/scene/environment_builder.h"
 
+#include "game/player/mask_effect.h"
+
 #include "engine/ui/paint.h"
 #include "game/scene/content_error.h"
 #include "game/scene/world_json.h"
@@ -83,6 +85,15 @@ EnvironmentObjects BuildEnvironment(engine::Scene& s, engine::Node* parent, cons
     auto bmp = engine::ui::paint::RoundedRect(w, h, r, engine::ui::paint::Solid(engine::Color(1.f, 1.f, 1.f)));
     env.whiteHealthBar = engine::ui::SpriteLibrary::Register(content::Require<std::string>(hb, "name", hw), bmp,
                                                             engine::Vec4(r + 1.f));
+    env.mask = std::make_shared<ScreenMaterial>();
+    if (j.contains("mask")) {
+        const auto& m = content::RequireNode(j, "mask", at);
+        auto tint = content::Require<std::vector<float>>(m, "tint", at / "mask");
+        if (tint.size() != 4) throw content::ContentError(at.file, "mask.tint", "needs 4 numbers");
+        env.mask->name = content::Optional<std::string>(m, "name", at / "mask", "CameraMask");
+        env.mask->tint = engine::Color(tint[0], tint[1], tint[2], tint[3]);
+        env.mask->vignette = content::Require<float>(m, "vignette", at / "mask");
+    }
     return env;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 // Lights, skies, the sea and the white health-bar picture, from content/environment.json.
 #include <filesystem>
 #include <vector>
@@ -6,6 +7,8 @@
 #include "engine/core/scene.h"
 #include "engine/render/components.h"
 #include "engine/ui/sprite.h"
+
+struct ScreenMaterial;
 
 namespace scene {
 
@@ -15,6 +18,7 @@ struct EnvironmentObjects {
     engine::Node* sea = nullptr;
     std::vector<engine::SkyPtr> skyDay, skyNight;
     engine::ui::SpritePtr whiteHealthBar;  // registered under its name
+    std::shared_ptr<ScreenMaterial> mask;   // the camera's full-screen pass (no tint or rim when absent)
 };
 
 // Builds the lights and the sea under `parent` and sets the scene's ambient light, fog and a

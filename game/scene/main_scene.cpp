@@ -140,21 +140,8 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
         engine::Node* world = s.CreateNode("World");
         b->env = BuildEnvironment(s, world, c.environmentFile);
         b->avatar = BuildAvatar(s, world, c.avatarFile, c.balls);
-        // The camera's full-screen pass: a light tint and vignette from the environment file.
-        if (b->avatar.mainCam) {
-            auto doc = content::LoadJson(c.environmentFile);
-            content::Where at{c.environmentFile.string(), ""};
-            auto mat = std::make_shared<ScreenMaterial>();
-            if (doc.contains("mask")) {
-                const auto& m = content::RequireNode(doc, "mask", at);
-                auto tint = content::Require<std::vector<float>>(m, "tint", at / "mask");
-                if (tint.size() != 4) throw content::ContentError(at.file, "mask.tint", "needs 4 numbers");
-                mat->name = content::Optional<std::string>(m, "name", at / "mask", "CameraMask");
-                mat->tint = engine::Color(tint[0], tint[1], tint[2], tint[3]);
-                mat->vignette = content::Require<float>(m, "vignette", at / "mask");
-            }
-            b->avatar.mainCam->AddComponent<MaskEffect>()->mat = mat;
-        }
+        // The camera's full-screen pass: a light tint and vignette.
+        if (b->avatar.mainCam) b->avatar.mainCam->AddComponent<MaskEffect>()->mat = b->env.mask;
         if (b->avatar.player && b->avatar.player->handPos) {
             b->avatar.player->handPos->SetLocalPosition(c.gloves.handPosPosition);
             b->avatar.player->handPos->SetLocalEulerAngles(c.gloves.handPosEuler);
