@@ -164,9 +164,11 @@ TEST_F(PlayerMonsters, ASlotlessDeathInTheArenaReddensTheFirstPortraitOfItsSpeci
     const engine::Color red(1, 0, 0, 1);
     for (int death = 1; death <= 2; ++death) {
         PlayerMonster* pm = Mine(1, Vec3(0, 0, 0), nullptr);
+        std::weak_ptr<engine::Node> body = pm->node()->weak();
         pm->OnDespawn(true);
         ts.StepSeconds(0.2f);
-        EXPECT_FALSE(pm->IsAlive() && pm->node()->IsAlive() && pm->node()->activeSelf());
+        auto left = body.lock();  // gone, or at least put away
+        EXPECT_FALSE(left && left->IsAlive() && left->activeSelf());
         EXPECT_NE(bgs[0]->color, red);
         EXPECT_EQ(bgs[1]->color == red, death >= 1);
         EXPECT_EQ(bgs[2]->color == red, death >= 2);

@@ -68,12 +68,13 @@ TEST(BuffOffer, TakingTheRightCardSlidesTheLeftOneOutAndStoresTheBuff) {
     Buff* right = o.hud->buff2;
     int id = right->thisBuff;
     auto* leftRect = left->thisRectTransform;
-    engine::Node* leftNode = left->node();
+    std::weak_ptr<engine::Node> leftNode = left->node()->weak();
     o.bot.Tap(right->node());
     o.ts().StepSeconds(0.1f);
     EXPECT_LT(leftRect->anchoredPosition.x, -150.f);  // on its way out
     o.ts().StepSeconds(0.4f);
-    EXPECT_FALSE(leftNode->IsAlive());
+    auto stillThere = leftNode.lock();
+    EXPECT_FALSE(stillThere && stillThere->IsAlive());
     EXPECT_EQ(o.GetInt(SS::saveBuff), id);
     EXPECT_FALSE(o.gc().isChoosingBuff);
     EXPECT_TRUE(o.gc().isPlaying);
