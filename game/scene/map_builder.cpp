@@ -104,7 +104,10 @@ MapDef ParseMap(const std::filesystem::path& file) {
     const auto& g = content::RequireNode(j, "ground", at);
     Where gw = at / "ground";
     d.groundSize = wj::RequireVec2(g, "size", gw);
-    if (d.groundSize.x <= 0.f || d.groundSize.y <= 0.f) throw ContentError(gw.file, gw.path + ".size", "must be positive");
+    // Maps are small; the ground's facets grow with the square of its size.
+    constexpr float kMaxGround = 400.f;
+    if (!(d.groundSize.x > 0.f && d.groundSize.y > 0.f && d.groundSize.x <= kMaxGround && d.groundSize.y <= kMaxGround))
+        throw ContentError(gw.file, gw.path + ".size", "must be positive and at most 400");
     if (g.contains("center")) d.groundCenter = wj::RequireVec2(g, "center", gw);
     d.ground = wj::RequireColor(g, "color", gw);
     d.ground2 = wj::OptionalColor(g, "color2", gw, d.ground);

@@ -160,6 +160,7 @@ TEST(WorldMaps, ABadFieldNamesTheFileAndTheField) {
         {"unknown prop", [](nlohmann::json& j) { j["props"][2]["type"] = "castle"; }, "props[2].type"},
         {"scale of wrong type", [](nlohmann::json& j) { j["placedScale"] = "half"; }, "placedScale"},
         {"unknown kind", [](nlohmann::json& j) { j["kind"] = "secret"; }, "kind"},
+        {"ground far too large", [](nlohmann::json& j) { j["ground"]["size"] = {1e30, 30}; }, "ground.size"},
     };
     auto dir = std::filesystem::temp_directory_path() / "velmora_world_test";
     std::filesystem::create_directories(dir);
