@@ -87,7 +87,6 @@ private:
     std::map<int32_t, std::string> libraries_;
     std::map<int32_t, std::shared_ptr<const ClassInfo>> classes_;  // by defining object id
     size_t totalItems_ = 0;
-    bool ended_ = false;
 
     size_t Left() const { return d_.size() - p_; }
 

@@ -113,7 +113,6 @@ private:
     void MoveContent(Vec2 viewDelta);     // a move in viewport space
     Vec2 ScreenToViewDelta(Vec2 d) const;
     Vec2 velocity_{0.f};
-    Vec2 lastDelta_{0.f};
     bool dragging_ = false;
 };
 
