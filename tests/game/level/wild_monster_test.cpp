@@ -94,7 +94,9 @@ TEST(WildMonster, OnlyAStrikeFromCloseByLosesTheLevel) {
         wild->AttackEvents();
         EXPECT_EQ(f.gc().isLosing, c.loses);
         EXPECT_EQ(f.gc().isPlaying, !c.loses);
-        if (!c.loses) EXPECT_EQ(wild->enemyState, EnemyMonsterState::Run);
+        if (!c.loses) {
+            EXPECT_EQ(wild->enemyState, EnemyMonsterState::Run);
+        }
     }
 }
 

@@ -153,7 +153,9 @@ TEST(ScreenManager, HudEntryMakesEverySlotButTheFirstInteractable) {
     ASSERT_NE(bar.allBallButton[0]->thisBtn, nullptr);
     EXPECT_FALSE(bar.allBallButton[0]->thisBtn->interactable) << "the slot-reward entry is left alone";
     for (size_t i = 1; i < bar.allBallButton.size(); ++i)
-        if (bar.allBallButton[i]->thisBtn) EXPECT_TRUE(bar.allBallButton[i]->thisBtn->interactable) << i;
+        if (bar.allBallButton[i]->thisBtn) {
+            EXPECT_TRUE(bar.allBallButton[i]->thisBtn->interactable) << i;
+        }
 }
 
 TEST(HomeScreen, EntryAnimationEndsAtItsPlacesAndRestartsOnEveryShow) {
