@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "app/demo_scene.h"
 #include "game/autoplay/autoplay.h"
@@ -59,9 +60,22 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
 
     if (shot) {
         // Game logic steps 1/60 s per frame up to the asked time; only the last frame is drawn.
+        // With --autoplay the built-in player plays until then, so a moment of play can be seen.
         renderer->enabled = false;
         const float dt = 1.f / 60.f;
-        while (scene.time.time + 1e-6 < opt.at) scene.Step(dt);
+        const auto reached = [&] { return scene.time.time + 1e-6 >= opt.at; };
+        if (opt.autoplay > 0) {
+            struct TimeReached {};
+            std::unique_ptr<std::FILE, int (*)(std::FILE*)> sink(std::fopen("/dev/null", "w"), std::fclose);
+            try {
+                autoplay::Run(scene, opt.autoplay, [&] {
+                    if (reached()) throw TimeReached{};
+                    scene.Step(dt);
+                }, sink ? sink.get() : stdout);
+            } catch (const TimeReached&) {
+            }
+        }
+        while (!reached()) scene.Step(dt);
         engine::Bitmap img = renderer->Capture(window->width(), window->height());
         if (!engine::WritePng(opt.screenshot, img)) {
             std::fprintf(stderr, "velmora: cannot write %s\n", opt.screenshot.c_str());

@@ -771,7 +771,19 @@ Bitmap Renderer::Capture(int w, int h) {
 
 Bitmap Renderer::RenderModelPicture(Node* root, int w, int h, Vec3 viewDir) {
     Impl& I = *impl_;
-    auto mrs = root->GetComponentsInChildren<MeshRenderer>();
+    // The model is drawn as if shown, whatever its place in the scene: pictures are taken of
+    // models that sit under a scene still loading, which is not active yet.
+    auto shown = [root](MeshRenderer* mr) {
+        if (!mr->enabled() || !mr->mesh || mr->mesh->indices.empty()) return false;
+        for (Node* n = mr->node(); n; n = n->parent()) {
+            if (!n->activeSelf()) return false;
+            if (n == root) return true;
+        }
+        return true;
+    };
+    std::vector<MeshRenderer*> mrs;
+    for (auto* mr : root->GetComponentsInChildren<MeshRenderer>(true))
+        if (shown(mr)) mrs.push_back(mr);
     Bounds b;
     bool any = false;
     for (auto* mr : mrs) {
@@ -808,7 +820,6 @@ Bitmap Renderer::RenderModelPicture(Node* root, int w, int h, Vec3 viewDir) {
         I.mesh.V4("uFog", Vec4(0.f));
         I.mesh.V2("uFogRange", Vec2(1e6f, 1e7f));
         for (auto* mr : mrs) {
-            if (!mr->mesh || mr->mesh->indices.empty() || !mr->isActiveAndEnabled()) continue;
             auto* g = I.Upload(mr->mesh);
             const Mat4& model = mr->node()->localToWorld();
             I.mesh.M4("uModel", model);

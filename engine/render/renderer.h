@@ -31,7 +31,8 @@ public:
     // Draws one frame offscreen at w x h and reads it back (rows top to bottom).
     Bitmap Capture(int w, int h);
     // A picture of the meshes under `root` on a transparent background, framed to their
-    // bounds and seen along `viewDir` (portraits for the UI).
+    // bounds and seen along `viewDir` (portraits for the UI). The model is drawn as if shown,
+    // also when `root` sits under an inactive node; parts switched off inside it are left out.
     Bitmap RenderModelPicture(Node* root, int w, int h, Vec3 viewDir = Vec3(-0.3f, -0.2f, 1.f));
 
 private:

@@ -146,6 +146,18 @@ TEST_F(RenderScene, ModelPictureIsOpaqueOnlyWhereTheModelIs) {
     Bitmap pic = renderer->RenderModelPicture(model, 64, 64);
     EXPECT_GT(pic.at(32, 32)[3], 200);
     EXPECT_EQ(pic.at(1, 1)[3], 0);
+
+    // Pictures are taken while a scene loads, under a root that is not active yet; a part
+    // switched off inside the model stays out of the picture.
+    Node* hidden = ts->CreateNode("NotShownYet");
+    hidden->SetActive(false);
+    model->SetParent(hidden);
+    Node* off = ts->CreateNode("Off", model);
+    off->SetLocalPosition(Vec3(0.f, 3.f, 0.f));
+    off->AddComponent<MeshRenderer>()->mesh = meshes::Sphere(1.f, 12, 8, Color(0.f, 0.f, 1.f));
+    off->SetActive(false);
+    Bitmap again = renderer->RenderModelPicture(model, 64, 64);
+    EXPECT_EQ(again.pixels, pic.pixels);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The bar as drawn: a strip along the bottom edge of a portrait screen with its slots, the
 // chosen slot's border and a locked slot's badge; nothing of it above the strip.
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/platform/window.h"
 #include "engine/render/components.h"
@@ -94,4 +95,31 @@ TEST_F(BarPicture, StripAlongTheBottomWithPortraitsBorderAndBadge) {
     EXPECT_GT(Count(home, barTop - 10, H, red), 100) << "free buttons";
     EXPECT_GT(Count(home, barTop - 10, H, violet), 60) << "the evolve button";
     EXPECT_EQ(Count(img, barTop - 10, H, violet), 0) << "no small buttons during a level";
+}
+
+// The game as a player starts it: the portraits are drawn while the main scene loads, so the
+// bar on the home screen must show the caught monster's model on its disc. The built-in player's
+// first catch (seed 1) is species 1, which is green.
+TEST(BarPictureInTheGame, HomeShowsTheCaughtMonsterOnItsDisc) {
+    auto dir = std::filesystem::path(::testing::TempDir()) / "velmora-bar-in-game";
+    std::filesystem::remove_all(dir);
+    std::string data = (dir / "data").string(), png = (dir / "home.png").string();
+    std::string play = std::string(VELMORA_BINARY) + " --headless --seed 1 --autoplay 1 --data-dir " + data + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(play.c_str()), 0) << play;
+    std::string shot = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + VELMORA_BINARY + " --data-dir " + data +
+                       " --screenshot " + png + " --at 3 > /dev/null 2>&1";
+    ASSERT_EQ(std::system(shot.c_str()), 0) << shot;
+    engine::Bitmap img = engine::ReadPng(png);
+    ASSERT_EQ(img.width, 450);
+    ASSERT_EQ(img.height, 800);
+    // The first slot's disc, near the bottom-left corner.
+    int red = 0, green = 0;
+    for (int y = 695; y < 742; ++y)
+        for (int x = 32; x < 80; ++x) {
+            const uint8_t* p = img.at(x, y);
+            red += p[0] > p[1] + 80 && p[0] > p[2] + 80;
+            green += p[1] > p[0] + 30 && p[1] > p[2] + 20;
+        }
+    EXPECT_GT(red, 300) << "the ball's disc";
+    EXPECT_GT(green, 150) << "the monster on it";
 }
