@@ -12,6 +12,7 @@
 #include "engine/ui/paint.h"
 #include "game/scene/content_error.h"
 #include "game/ui/layout_helpers.h"
+#include "game/ui/p_daily_reward.h"
 #include "game/ui/popups.h"
 #include "game/ui/s_home.h"
 #include "game/ui/s_ingame.h"
@@ -567,6 +568,67 @@ PSettings* BuildSettings(Node* parent, const json& root, const json& colors, con
     return p;
 }
 
+PDailyReward* BuildDaily(Node* parent, const json& root, const json& colors, const content::Where& at, const Art& art) {
+    const json& j = content::RequireNode(root, "daily", at);
+    auto w = at / "daily";
+    Node* node = Full(parent, "PDailyReward")->node();
+    node->SetActive(false);
+    auto* p = node->AddComponent<PDailyReward>();
+    Dimmer(node);
+    Color green = ReadColor(colors, "markerReached", at / "colors");
+    Color blue = ReadColor(colors, "privacy", at / "colors");
+    p->spriteGreen = Named("VmDayGreen", [green] {
+        return paint::RoundedRect(128, 160, 26, Shaded(Color::Lerp(green, kWhite, 0.2f), Darker(green, 0.8f), kWhite, 5, 0.4f, 5));
+    });
+    p->spriteBlue = Named("VmDayBlue", [blue] {
+        return paint::RoundedRect(128, 160, 26, Shaded(Color::Lerp(blue, kWhite, 0.2f), Darker(blue, 0.8f), kWhite, 5, 0.4f, 5));
+    });
+    // The picture of a prize of bar slots (the spin wheel's slot prize looks the same).
+    p->slotPrizeSprite = Named("SlotPrize", [] {
+        Color orange(1.f, 0.66f, 0.16f, 1.f);
+        Bitmap b = paint::RoundedRect(160, 200, 30, Shaded(Color::Lerp(orange, kWhite, 0.2f), Darker(orange, 0.8f), kWhite, 6, 0.4f, 5));
+        Stamp(b, paint::Plus(100, 22.f, paint::Solid(kWhite)), 30, 50);
+        return b;
+    });
+
+    Color ink = ReadColor(colors, "panelText", at / "colors");
+    auto* panel = Picture(node, "imgBG", art.panel, Vec2(0.f), Vec2(660.f, 720.f), ReadColor(colors, "panel", at / "colors"), true);
+    p->imgBG = panel->node()->GetComponent<ui::RectTransform>();
+    Node* pn = panel->node();
+    auto* ribbon = Picture(pn, "Title", art.ribbon, Vec2(0.f, 330.f), Vec2(480.f, 100.f), ReadColor(colors, "title", at / "colors"));
+    Label(ribbon->node(), "Text", Text(j, "title", w), Vec2(0.f, 4.f), Vec2(460.f, 90.f), 46.f)->wrap = false;
+    auto* close = Picture(pn, "btnQuit", art.close, Vec2(282.f, 322.f), Vec2(88.f));
+    Pressable(close, [p] { p->BtnQuit(); });
+
+    const std::string day = Text(j, "day", w);
+    for (int i = 0; i < PDailyReward::kDays; ++i) {
+        // Three tiles on the first row, two on the second.
+        Vec2 pos = i < 3 ? Vec2(-190.f + 190.f * float(i), 150.f) : Vec2(-95.f + 190.f * float(i - 3), -60.f);
+        auto* tile = Picture(pn, "Day" + std::to_string(i + 1), p->spriteBlue, pos, Vec2(160.f, 190.f));
+        Label(tile->node(), "Day", day + " " + std::to_string(i + 1), Vec2(0.f, 62.f), Vec2(150.f, 44.f), 30.f)->wrap = false;
+        Picture(tile->node(), "Gift", art.icons.at("gift"), Vec2(0.f, -18.f), Vec2(86.f));
+        auto* check = Picture(tile->node(), "Check", ui::SpriteLibrary::Find("Check"), Vec2(44.f, -60.f), Vec2(56.f), green);
+        check->node()->SetActive(false);
+        p->allDay.push_back(tile);
+        p->allCheck.push_back(check->node());
+    }
+    auto* claim = Picture(pn, "btnClaim", art.play, Vec2(0.f, -250.f), Vec2(340.f, 110.f));
+    Pressable(claim, [p] { p->BtnClaim(); });
+    Label(claim->node(), "Text", Text(j, "claim", w), Vec2(0.f, 4.f), Vec2(320.f, 100.f), 48.f)->wrap = false;
+
+    // The prize, over the tiles until it is closed.
+    auto* prize = Picture(pn, "panelReward", art.panel, Vec2(0.f, -20.f), Vec2(560.f, 600.f), Color(1.f, 0.99f, 0.95f, 1.f), true);
+    p->panelReward = prize->node();
+    p->rewardImg = Picture(prize->node(), "rewardImg", nullptr, Vec2(0.f, 70.f), Vec2(220.f));
+    p->rewardText = Label(prize->node(), "rewardText", "", Vec2(0.f, -100.f), Vec2(520.f, 70.f), 46.f, ink, false);
+    p->rewardText->wrap = false;
+    auto* ok = Picture(prize->node(), "btnClose", art.play, Vec2(0.f, -220.f), Vec2(260.f, 96.f));
+    Pressable(ok, [p] { p->ClosePanel(); });
+    Label(ok->node(), "Text", Text(j, "ok", w), Vec2(0.f, 4.f), Vec2(240.f, 90.f), 44.f)->wrap = false;
+    prize->node()->SetActive(false);
+    return p;
+}
+
 // A hint bubble that lets touches through to the touch field below.
 template <typename T>
 T* BuildHint(Node* parent, const char* name, const std::string& text, Vec2 anchor, Vec2 pos, Vec2 size, Color color, const Art& art,
@@ -659,11 +721,13 @@ ScreenObjects BuildScreens(engine::Scene& scene, UIManager& uim, const std::file
     auto* t5 = BuildHint<PTutorial5>(popups, "PTutorial5", Text(tut, "PTutorial5", tw), bottom, Vec2(0.f, 565.f), Vec2(430.f, 120.f), hint,
                                      art, "triangle", Vec2(0.f, 480.f), 180.f);
     out.login = BuildLogin(popups, j, colors, at, art);
+    out.daily = BuildDaily(popups, j, colors, at, art);
     out.toast = BuildToast(canvasNode, j, at, art);
 
     uim.sHome = out.home;
     uim.sIngame = out.ingame;
     uim.pSettings = out.settings;
+    uim.pDaily = out.daily;
     uim.pTutorial1 = t1;
     uim.pTutorial2 = t2;
     uim.pTutorial3 = t3;

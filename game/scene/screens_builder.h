@@ -10,6 +10,7 @@ class SHome;
 class SIngame;
 class PSettings;
 class PLogin;
+class PDailyReward;
 class Version;
 class Toast;
 namespace engine::ui {
@@ -22,6 +23,7 @@ struct ScreenObjects {
     SIngame* ingame = nullptr;
     PSettings* settings = nullptr;
     PLogin* login = nullptr;
+    PDailyReward* daily = nullptr;
     Version* version = nullptr;
     Toast* toast = nullptr;
 };

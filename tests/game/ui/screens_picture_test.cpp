@@ -9,6 +9,7 @@
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
 #include "game/data/static_string.h"
+#include "game/ui/p_daily_reward.h"
 #include "tests/game/ui/screens_fixture.h"
 
 using SS = game::StaticString;
@@ -64,6 +65,15 @@ TEST(ScreenPictures, WritesHomeSettingsAndHud) {
     s.ui->ShowPopup(Popup::PSettings);
     s.f.ts().StepSeconds(0.8f);
     shot("settings.png");
+    s.ui->ShowPopup(Popup::PDaily);
+    s.f.ts().StepSeconds(0.8f);
+    shot("daily.png");
+    if (auto* daily = dynamic_cast<PDailyReward*>(s.ui->pDaily)) {
+        daily->BtnClaim();
+        s.f.ts().StepSeconds(0.2f);
+        shot("daily_prize.png");
+        daily->ClosePanel();
+    }
     s.ui->ShowPopup(Popup::None);
     s.home->BtnPlay();
     s.f.ts().StepSeconds(1.5f);
