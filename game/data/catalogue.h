@@ -1,5 +1,5 @@
 #pragma once
-// The monster catalogue as data: one entry per species in catalogue order (base forms 1-100,
+// The monster catalogue as data: one entry for each species in catalogue order (base forms 1-100,
 // their evolutions 101-200, the final forms 201-210 last). The scene builder turns each entry
 // into a monster template.
 #include <filesystem>

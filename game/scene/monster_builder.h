@@ -100,7 +100,7 @@ private:
     std::shared_ptr<const engine::AnimatorController> controller_;
 };
 
-// One inactive prototype per species, in catalogue order: the game controller's allMonster.
+// One inactive prototype for each species, in catalogue order: the game controller's allMonster.
 std::vector<engine::Node*> BuildMonsterPrototypes(engine::Scene& scene, MonsterLibrary& library);
 
 // Just the species' model (a node with its mesh) under `parent`, for pictures.
