@@ -126,6 +126,9 @@ public:
     // Level loading and wild monsters.
     void LoadLevel();
     void LoadTutorial();
+    // A special world: a map of `world` with two to four of its wild monsters, played outside
+    // the main line. False (logged, main line reloaded) when no map belongs to that world.
+    bool LoadSpecialMap(World world);
     std::vector<int> GetKindOfMonster();
     std::vector<int> GetKindOfMonster(World world);
     MonsterInfo* FindMonster(int ID);
@@ -165,6 +168,8 @@ public:
     void CheckWin();
     engine::Routine IECheckWin();
     void ActionWinNormal();
+    // A cleared special world: the avatar cheers, then the win screen; the main line stays.
+    void ActionWinWorldMap();
     void Lose();
 
     // The monster bar's save file, and whether the collection is still empty.

@@ -117,6 +117,36 @@ void GameController::LoadLevel() {
     SpawnWave(count, ReadInt(LevelTypeRow(), 13), GetKindOfMonster());
 }
 
+bool GameController::LoadSpecialMap(World world) {
+    DropMapAndBoss(*this);
+    ResetMonsterBallBoss(true);
+    ResetAnimTrigger();
+    std::vector<MapController*> ofWorld;
+    for (MapController* m : allNormalMaps)
+        if (m && m->world == world) ofWorld.push_back(m);
+    currentMap = SpawnMap(*this, ofWorld);
+    if (!currentMap) {
+        engine::log::Error("No map of world {} to enter", int(world));
+        LoadLevel();
+        return false;
+    }
+    currentMap->node()->SetPosition(currentMap->node()->position() + Vec3(0, 2, 0));
+    UpdateAStar();
+    PlaceAvatar(*this);
+    int count = node()->scene()->random.Range(2, 5);
+    std::vector<int> kinds = GetKindOfMonster(world);
+    if (kinds.empty()) {
+        // A script row naming none of the world's monsters: any of its common species, so the
+        // map is never left without wild monsters to clear.
+        int w = int(world) - 1;
+        for (size_t i = 0; i + 10 < allMonster.size(); ++i)
+            if (MonsterInfo* m = allMonster[i]; m && std::count(m->world.begin(), m->world.end(), w)) kinds.push_back(m->ID);
+    }
+    SpawnWave(count, ReadInt(LevelTypeRow(), 13), kinds);
+    isInSpecialWorld = true;
+    return true;
+}
+
 void GameController::SpawnWave(int count, int evolvedCount, const std::vector<int>& kinds) {
     if (kinds.empty() || !currentMap) {
         engine::log::Warn("Level {} has no monster kinds", LevelNumber());

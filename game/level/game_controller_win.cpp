@@ -61,24 +61,25 @@ void Show(ScreenX s) {
 
 MonsterView* Bar() { return UIManager::ins ? UIManager::ins->monsterView : nullptr; }
 
-// End of a won level: the avatar cheers, then the win screen.
-void EndLevel(GameController& gc) {
+// End of a won map: the avatar cheers, then the win screen (after an interstitial on the
+// main line).
+void EndLevel(GameController& gc, bool interstitial = true) {
     LaserOff(gc.player);
     PlayHandClip(gc.player, gc.player ? gc.player->clipWin : std::string());
     EmptyHand(gc.player);
     float wait = HandClipLength(gc.player, gc.player ? gc.player->clipWin : std::string());
     std::weak_ptr<engine::Component> self = gc.weak();
-    gc.node()->scene()->tweens().Timer(wait, &gc)->OnComplete([self, &gc] {
+    gc.node()->scene()->tweens().Timer(wait, &gc)->OnComplete([self, &gc, interstitial] {
         if (self.expired()) return;
         gc.isPlaying = false;
         gc.isLosing = false;
-        Interstitial("WinNormal", [] {});
+        if (interstitial) Interstitial("WinNormal", [] {});
         Show(ScreenX::SWin);
     });
 }
 
-// Winning sequences of the special worlds, the arena and boss levels belong to those modes;
-// until they exist a cleared map there ends the level like a normal one.
+// The arena's winning sequence belongs to the arena; until it exists a cleared arena map ends
+// like a normal level.
 void WinOtherMode(GameController& gc) {
     if (gc.listEnemyMonster.empty()) EndLevel(gc);
 }
@@ -91,10 +92,15 @@ engine::Routine GameController::IECheckWin() {
     if (isLosing || isEvolving || !isPlaying || winChecked) co_return;
     winChecked = true;
     co_await engine::WaitSeconds(0.75f);
-    if (isInSpecialWorld || isInArena) WinOtherMode(*this);
+    if (isInSpecialWorld) ActionWinWorldMap();
+    else if (isInArena) WinOtherMode(*this);
     else if (ReadInt(LevelTypeRow(), 14) != 0) ActionWinSpecial();
     else ActionWinNormal();
     winChecked = false;
+}
+
+void GameController::ActionWinWorldMap() {
+    if (listEnemyMonster.empty()) EndLevel(*this, false);
 }
 
 void GameController::ActionWinNormal() {

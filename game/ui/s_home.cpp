@@ -258,9 +258,29 @@ void SHome::BtnSpin() {
     });
 }
 
-void SHome::BtnGrassMap() { if (UIManager::ins) UIManager::ins->ShowComingSoon(); }
-void SHome::BtnFireMap() { if (UIManager::ins) UIManager::ins->ShowComingSoon(); }
-void SHome::BtnWaterMap() { if (UIManager::ins) UIManager::ins->ShowComingSoon(); }
+void SHome::BtnGrassMap() { EnterWorld(World::Grass); }
+void SHome::BtnFireMap() { EnterWorld(World::Fire); }
+void SHome::BtnWaterMap() { EnterWorld(World::Water); }
+
+void SHome::EnterWorld(World world) {
+    if (leaving_) return;
+    if (UIManager::ins) UIManager::ins->ShowPopup(Popup::None);
+    Click();
+    AnimUIOut([this, world] {
+        leaving_ = false;
+        auto* gc = GameController::ins;
+        auto* ui = UIManager::ins;
+        if (!gc || !ui) return;
+        if (!gc->LoadSpecialMap(world)) {
+            AnimUIOnShow();  // nothing to enter: home comes back
+            return;
+        }
+        if (ui->monsterView) ui->monsterView->SetSlotsInteractable(true);
+        gc->UseMainCam();
+        gc->isPlaying = true;
+        ui->ShowScreen(ScreenX::SIngame);
+    });
+}
 
 // The boss level's intro: the avatar flies past the boss, which throws, and play begins.
 void SHome::IntroSpecialMap() {

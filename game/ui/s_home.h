@@ -8,6 +8,8 @@
 #include "engine/ui/sprite.h"
 #include "game/ui/ui_manager.h"
 
+enum class World;
+
 namespace engine::ui {
 class Image;
 class RectTransform;
@@ -65,6 +67,8 @@ public:
 private:
     // The out-animation shared by play and spin; `then` runs when the level group is out.
     void AnimUIOut(std::function<void()> then);
+    // A special world's button: home slides away, the world's map is entered and play begins.
+    void EnterWorld(World world);
     void StartLevelAfterSlide();
     bool leaving_ = false;  // the out-animation runs: further presses of play or spin wait
 };

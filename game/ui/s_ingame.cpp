@@ -114,10 +114,7 @@ void SIngame::BtnNo() {
     auto finish = [this] {
         StartByLevelKind();
         if (touchField) touchField->SetEnabled(true);
-        for (Buff** b : {&buff1, &buff2}) {
-            if (*b && (*b)->IsAlive()) node()->scene()->Destroy((*b)->node());
-            *b = nullptr;
-        }
+        DestroyCards();
     };
     if (!buff1 || !buff2 || !buff1->thisRectTransform || !buff2->thisRectTransform) {
         finish();
@@ -125,6 +122,13 @@ void SIngame::BtnNo() {
     }
     ui::TweenAnchorPosX(buff1->thisRectTransform, -500.f, 0.25f);
     ui::TweenAnchorPosX(buff2->thisRectTransform, 500.f, 0.25f)->OnComplete(finish);
+}
+
+void SIngame::DestroyCards() {
+    for (Buff** b : {&buff1, &buff2}) {
+        if (*b && (*b)->IsAlive()) node()->scene()->Destroy((*b)->node());
+        *b = nullptr;
+    }
 }
 
 void SIngame::BtnSkipLevel() {
@@ -145,6 +149,10 @@ void SIngame::BtnBack() {
     if (ManagerAds::ins) ManagerAds::ins->ShowInterstitial(nullptr, "BtnHome");
     auto* gc = GameController::ins;
     if (gc && (gc->isMoving || !gc->listBallSpawned.empty())) return;
+    if (buff1 && buff2 && buff1->IsAlive() && buff2->IsAlive() && buff1->thisRectTransform && buff2->thisRectTransform) {
+        ui::TweenAnchorPos(buff1->thisRectTransform, Vec2(-500, 15), 0.35f);
+        ui::TweenAnchorPos(buff2->thisRectTransform, Vec2(500, 15), 0.35f);
+    }
     auto* back = RectOf(btnBack);
     if (!back) {
         LeaveLevel();
@@ -169,6 +177,7 @@ void SIngame::LeaveLevel() {
         }
         if (auto* p = gc->player) {
             if (p->animator && !p->clipIdle1.empty()) p->animator->Play(p->clipIdle1);
+            p->DisableLaser();
             if (HandEvents* h = p->handEvents) {
                 auto* s = node()->scene();
                 if (h->newBall) s->Destroy(h->newBall), h->newBall = nullptr;
@@ -176,5 +185,8 @@ void SIngame::LeaveLevel() {
             }
         }
     }
+    // Cards still offered or shown go; the field they switched off comes back for the next play.
+    DestroyCards();
+    if (touchField) touchField->SetEnabled(true);
     if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SHome);
 }

@@ -38,5 +38,6 @@ public:
 private:
     void StartByLevelKind();
     Buff* MakeCard(engine::Vec2 from, engine::Vec2 to);
+    void DestroyCards();
     void LeaveLevel();
 };

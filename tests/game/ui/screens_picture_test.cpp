@@ -78,4 +78,11 @@ TEST(ScreenPictures, WritesHomeSettingsAndHud) {
     s.home->BtnPlay();
     s.f.ts().StepSeconds(1.5f);
     shot("hud.png");
+    if (!tutorial) {
+        s.hud->BtnBack();
+        s.f.ts().StepSeconds(1.f);
+        s.home->BtnWaterMap();
+        s.f.ts().StepSeconds(2.f);
+        shot("world_water.png");
+    }
 }

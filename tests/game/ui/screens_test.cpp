@@ -300,8 +300,7 @@ TEST(HomeScreen, ButtonsWithoutTheirScreensSayComingSoon) {
     Returning(s, 1);
     s.f.ts().Step();
     s.f.ts().StepSeconds(1.f);
-    for (const char* name : {"btnShop", "btnCollection", "btnGloves", "btnSpin", "btnArena", "btnGrassMap", "btnFireMap",
-                             "btnWaterMap"}) {
+    for (const char* name : {"btnShop", "btnCollection", "btnGloves", "btnSpin", "btnArena"}) {
         engine::Node* b = nullptr;
         for (auto* g : {s.home->groupLeftBtn, s.home->groupRightBtn})
             if (!b) b = g->node()->Find(name);
