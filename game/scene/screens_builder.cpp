@@ -13,6 +13,7 @@
 #include "game/scene/content_error.h"
 #include "game/ui/layout_helpers.h"
 #include "game/ui/p_daily_reward.h"
+#include "game/ui/s_gloves.h"
 #include "game/ui/popups.h"
 #include "game/ui/s_home.h"
 #include "game/ui/s_ingame.h"
@@ -568,6 +569,51 @@ PSettings* BuildSettings(Node* parent, const json& root, const json& colors, con
     return p;
 }
 
+SGloves* BuildGloves(Node* parent, const json& root, const json& colors, const content::Where& at, const Art& art) {
+    const json& j = content::RequireNode(root, "gloves", at);
+    auto w = at / "gloves";
+    Node* node = Full(parent, "SGloves")->node();
+    node->SetActive(false);
+    auto* screen = node->AddComponent<SGloves>();
+    Dimmer(node);
+    auto* panel = Picture(node, "imgBGGloves", art.panel, Vec2(0.f), Vec2(700.f, 1040.f), ReadColor(colors, "panel", at / "colors"), true);
+    screen->imgBGGloves = panel->node()->GetComponent<ui::RectTransform>();
+    Node* pn = panel->node();
+    auto* ribbon = Picture(pn, "Title", art.ribbon, Vec2(0.f, 500.f), Vec2(440.f, 100.f), ReadColor(colors, "title", at / "colors"));
+    Label(ribbon->node(), "Text", Text(j, "title", w), Vec2(0.f, 4.f), Vec2(420.f, 90.f), 50.f)->wrap = false;
+    auto* back = Picture(pn, "btnBack", art.close, Vec2(312.f, 492.f), Vec2(88.f));
+    Pressable(back, [screen] { screen->BtnBack(); });
+
+    ui::ScrollRect* scroll = ui::CreateScrollList(pn, "Scroll", Vec2(0.f, -30.f), Vec2(676.f, 920.f), false);
+    if (auto* bgImg = scroll->node()->GetComponent<ui::Image>()) bgImg->color = Color(0.f, 0.f, 0.f, 0.05f);
+    screen->glovesContent = scroll->content;
+
+    // The equip button's pictures: locked, owned, earned, equipped.
+    const Color looks[4] = {Color(0.62f, 0.64f, 0.68f, 1.f), Color(0.36f, 0.8f, 0.3f, 1.f), Color(1.f, 0.66f, 0.16f, 1.f),
+                            Color(0.26f, 0.58f, 0.92f, 1.f)};
+    std::array<ui::SpritePtr, 4> buttonLooks;
+    for (int i = 0; i < 4; ++i) {
+        Color c = looks[i];
+        buttonLooks[size_t(i)] = Named("VmGloveButton" + std::to_string(i), [c] {
+            return paint::RoundedRect(128, 64, 26, Shaded(Color::Lerp(c, kWhite, 0.2f), Darker(c, 0.8f), kWhite, 4, 0.4f, 4));
+        }, engine::Vec4(28));
+    }
+    auto card = art.square;
+    screen->glovesItemPrefabs = engine::MakeTemplate("GlovesItem", [buttonLooks, card](engine::Scene&, Node* parent) {
+        auto* bg = Picture(parent, "GlovesItem", card, Vec2(0.f), Vec2(210.f, 320.f), Color(1.f, 1.f, 1.f, 0.9f));
+        Anchored(bg->node()->GetComponent<ui::RectTransform>(), Vec2(0.f, 1.f), Vec2(0.f), Vec2(210.f, 320.f));
+        auto* item = bg->node()->AddComponent<GlovesItem>();
+        item->btnEquipSprite = buttonLooks;
+        item->thisAvatar = Picture(bg->node(), "Avatar", nullptr, Vec2(0.f, 40.f), Vec2(180.f));
+        auto* btn = Picture(bg->node(), "btnEquip", buttonLooks[0], Vec2(0.f, -112.f), Vec2(170.f, 70.f));
+        item->btnEquip = Pressable(btn, [item] { item->BtnEquip(); });
+        item->btnEquipText = Label(btn->node(), "Text", "USE", Vec2(0.f, 2.f), Vec2(160.f, 64.f), 32.f);
+        item->btnEquipText->wrap = false;
+        return bg->node();
+    });
+    return screen;
+}
+
 PDailyReward* BuildDaily(Node* parent, const json& root, const json& colors, const content::Where& at, const Art& art) {
     const json& j = content::RequireNode(root, "daily", at);
     auto w = at / "daily";
@@ -703,6 +749,7 @@ ScreenObjects BuildScreens(engine::Scene& scene, UIManager& uim, const std::file
     Node* screens = Full(canvasNode, "Screens")->node();
     out.home = BuildHome(screens, content::RequireNode(j, "home", at), colors, at, art);
     out.ingame = BuildIngame(screens, content::RequireNode(j, "ingame", at), at, art);
+    out.gloves = BuildGloves(screens, j, colors, at, art);
 
     Node* popups = Full(canvasNode, "Popups")->node();
     out.settings = BuildSettings(popups, j, colors, at, art, &out.version);
@@ -728,6 +775,7 @@ ScreenObjects BuildScreens(engine::Scene& scene, UIManager& uim, const std::file
     uim.sIngame = out.ingame;
     uim.pSettings = out.settings;
     uim.pDaily = out.daily;
+    uim.sGloves = out.gloves;
     uim.pTutorial1 = t1;
     uim.pTutorial2 = t2;
     uim.pTutorial3 = t3;

@@ -11,6 +11,7 @@ class SIngame;
 class PSettings;
 class PLogin;
 class PDailyReward;
+class SGloves;
 class Version;
 class Toast;
 namespace engine::ui {
@@ -24,6 +25,7 @@ struct ScreenObjects {
     PSettings* settings = nullptr;
     PLogin* login = nullptr;
     PDailyReward* daily = nullptr;
+    SGloves* gloves = nullptr;
     Version* version = nullptr;
     Toast* toast = nullptr;
 };

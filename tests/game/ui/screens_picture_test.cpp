@@ -75,6 +75,11 @@ TEST(ScreenPictures, WritesHomeSettingsAndHud) {
         daily->ClosePanel();
     }
     s.ui->ShowPopup(Popup::None);
+    s.home->BtnGloves();
+    s.f.ts().StepSeconds(0.8f);
+    shot("gloves.png");
+    s.ui->ShowScreen(ScreenX::SHome);
+    s.f.ts().StepSeconds(0.8f);
     s.home->BtnPlay();
     s.f.ts().StepSeconds(1.5f);
     shot("hud.png");
