@@ -46,6 +46,16 @@ bool Node::IsChildOf(const Node* ancestor) const {
     return false;
 }
 
+void Node::SetAsLastSibling() {
+    if (!parent_) return;
+    auto& sib = parent_->children_;
+    auto it = std::find_if(sib.begin(), sib.end(), [this](const std::shared_ptr<Node>& c) { return c.get() == this; });
+    if (it == sib.end()) return;
+    std::shared_ptr<Node> self = *it;
+    sib.erase(it);
+    sib.push_back(std::move(self));
+}
+
 void Node::SetParent(Node* newParent, bool worldPositionStays) {
     if (!newParent) newParent = scene_->root();
     if (newParent == parent_ || newParent == this || newParent->IsChildOf(this)) return;

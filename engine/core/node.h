@@ -43,6 +43,8 @@ public:
     Node* GetChild(int i) const;
     Node* Find(std::string_view path);  // "a/b/c" below this node
     int SiblingIndex() const;
+    // Moves the node to the end of its parent's children (drawn last, on top of its siblings).
+    void SetAsLastSibling();
     // Reparents the node; keeps its world placement when worldPositionStays.
     void SetParent(Node* newParent, bool worldPositionStays = true);
     bool IsChildOf(const Node* ancestor) const;

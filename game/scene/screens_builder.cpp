@@ -13,6 +13,8 @@
 #include "game/scene/content_error.h"
 #include "game/ui/layout_helpers.h"
 #include "game/ui/p_daily_reward.h"
+#include "game/level/monster_view.h"
+#include "game/ui/s_collection.h"
 #include "game/ui/s_gloves.h"
 #include "game/ui/popups.h"
 #include "game/ui/s_home.h"
@@ -569,6 +571,99 @@ PSettings* BuildSettings(Node* parent, const json& root, const json& colors, con
     return p;
 }
 
+SCollection* BuildCollection(Node* parent, const json& root, const json& colors, const content::Where& at, const Art& art) {
+    const json& j = content::RequireNode(root, "collection", at);
+    auto w = at / "collection";
+    Node* node = Full(parent, "SCollection")->node();
+    node->SetActive(false);
+    auto* screen = node->AddComponent<SCollection>();
+    Dimmer(node);
+    Color ink = ReadColor(colors, "panelText", at / "colors");
+    auto* panel = Picture(node, "imgBGCollection", art.panel, Vec2(0.f), Vec2(720.f, 1060.f), ReadColor(colors, "panel", at / "colors"), true);
+    screen->imgBGCollection = panel->node()->GetComponent<ui::RectTransform>();
+    Node* pn = panel->node();
+    auto* ribbon = Picture(pn, "Title", art.ribbon, Vec2(0.f, 510.f), Vec2(460.f, 100.f), ReadColor(colors, "title", at / "colors"));
+    Label(ribbon->node(), "Text", Text(j, "title", w), Vec2(0.f, 4.f), Vec2(440.f, 90.f), 48.f)->wrap = false;
+    auto* back = Picture(pn, "btnBack", art.close, Vec2(318.f, 502.f), Vec2(88.f));
+    Pressable(back, [screen] { screen->BtnBack(); });
+
+    // Tabs, one per world page, in its colours.
+    const char* tabText[3] = {"grass", "fire", "water"};
+    const Color tabColor[3] = {Color(0.36f, 0.78f, 0.3f, 1.f), Color(0.95f, 0.42f, 0.2f, 1.f), Color(0.26f, 0.58f, 0.92f, 1.f)};
+    void (SCollection::*tabAction[3])() = {&SCollection::BtnGrass, &SCollection::BtnFire, &SCollection::BtnWater};
+    for (int i = 0; i < 3; ++i) {
+        Color c = tabColor[i];
+        for (int k = 0; k < 2; ++k)
+            screen->spritesBtnTab[size_t(i)][size_t(k)] = Named("VmCollectionTab" + std::to_string(i) + std::to_string(k), [c, k] {
+                Color top = k ? Color::Lerp(c, kWhite, 0.25f) : Color::Lerp(c, Color(0.7f, 0.7f, 0.72f, 1.f), 0.7f);
+                return paint::RoundedRect(200, 84, 28, Shaded(top, Darker(top, 0.8f), kWhite, 4, 0.4f, 4));
+            });
+        auto* tab = Picture(pn, std::string("btn") + tabText[i], screen->spritesBtnTab[size_t(i)][0], Vec2(-220.f + 220.f * float(i), 400.f),
+                            Vec2(200.f, 84.f));
+        auto action = tabAction[i];
+        Pressable(tab, [screen, action] { (screen->*action)(); });
+        Label(tab->node(), "Text", Text(j, tabText[i], w), Vec2(0.f, 2.f), Vec2(190.f, 70.f), 34.f)->wrap = false;
+        screen->btnTab[size_t(i)] = tab;
+    }
+
+    // The three pages side by side; the strip slides to show one.
+    auto* window = Anchored(ui::CreateRect(pn, "Pages"), Vec2(0.5f), Vec2(0.f, 20.f), Vec2(700.f, 700.f));
+    window->node()->AddComponent<ui::RectMask2D>();
+    screen->allMonsterView = Anchored(ui::CreateRect(window->node(), "allMonsterView"), Vec2(0.5f), Vec2(720.f, 0.f), Vec2(2160.f, 700.f));
+    for (int i = 0; i < 3; ++i) {
+        auto* page = Anchored(ui::CreateRect(screen->allMonsterView->node(), std::string("Page_") + tabText[i]), Vec2(0.5f),
+                              Vec2(-720.f + 720.f * float(i), 0.f), Vec2(700.f, 700.f));
+        ui::ScrollRect* scroll = ui::CreateScrollList(page->node(), "Scroll", Vec2(0.f, 80.f), Vec2(680.f, 520.f), true);
+        if (auto* bgImg = scroll->node()->GetComponent<ui::Image>()) bgImg->color = Color(0.f, 0.f, 0.f, 0.05f);
+        ui::RectTransform* content = scroll->content;
+        content->anchorMin = content->anchorMax = Vec2(0.f, 0.5f);
+        content->pivot = Vec2(0.f, 0.5f);
+        content->sizeDelta = Vec2(680.f, 485.f);
+        screen->contentOfList[size_t(i)] = content;
+
+        ui::Slider* bar = ui::CreateSlider(page->node(), "slideReward", Vec2(0.f, -290.f), Vec2(560.f, 34.f), true);
+        bar->interactable = false;
+        bar->minValue = 0.f;
+        if (auto* fill = bar->fillRect->node()->GetComponent<ui::Image>()) fill->color = tabColor[i];
+        bar->handleRect->sizeDelta = Vec2(70.f, 70.f);
+        if (auto* knob = bar->handleRect->node()->GetComponent<ui::Image>()) knob->sprite = art.round, knob->color = tabColor[i];
+        auto* count = Label(bar->handleRect->node(), "txtReward", "0", Vec2(0.f, 2.f), Vec2(70.f, 60.f), 30.f);
+        count->wrap = false;
+        screen->slideReward[size_t(i)] = bar;
+        screen->txtReward[size_t(i)] = count;
+    }
+
+    screen->imgMonsterInCollectionPrefabs = engine::MakeTemplate("MonsterInCollection", [](engine::Scene&, Node* parent) {
+        auto* img = Picture(parent, "MonsterInCollection", nullptr, Vec2(0.f), Vec2(128.f));
+        auto* item = img->node()->AddComponent<MonsterInCollection>();
+        item->thisImg = img;
+        item->rect = img->node()->GetComponent<ui::RectTransform>();
+        return img->node();
+    });
+    screen->txtMonsterPrefabs = engine::MakeTemplate("MonsterNumber", [ink](engine::Scene&, Node* parent) {
+        auto* t = Label(parent, "Number", "#000", Vec2(0.f), Vec2(120.f, 36.f), 26.f, ink, false);
+        t->wrap = false;
+        return t->node();
+    });
+    auto box = Named("VmCollectionSlotPrize", [] {
+        Color orange(1.f, 0.66f, 0.16f, 1.f);
+        Bitmap b = paint::RoundedRect(96, 96, 22, Shaded(Color::Lerp(orange, kWhite, 0.2f), Darker(orange, 0.8f), kWhite, 4, 0.4f, 4));
+        Stamp(b, paint::Plus(56, 14.f, paint::Solid(kWhite)), 20, 20);
+        return b;
+    });
+    screen->collectionRewardPrefabs = engine::MakeTemplate("CollectionReward", [box](engine::Scene&, Node* parent) {
+        auto* root = ui::CreateRect(parent, "CollectionReward", Vec2(0.f), Vec2(100.f));
+        auto* reward = root->node()->AddComponent<CollectionReward>();
+        reward->spriteBox = box;
+        reward->thisImg = Picture(root->node(), "Image", box, Vec2(0.f, 90.f), Vec2(96.f));
+        reward->thisBtn = Pressable(reward->thisImg, [reward] { reward->Claim(); });
+        reward->txtClaimStatus = Label(root->node(), "txtClaimStatus", "", Vec2(0.f, 90.f), Vec2(140.f, 50.f), 40.f);
+        reward->txtClaimStatus->wrap = false;
+        return root->node();
+    });
+    return screen;
+}
+
 SGloves* BuildGloves(Node* parent, const json& root, const json& colors, const content::Where& at, const Art& art) {
     const json& j = content::RequireNode(root, "gloves", at);
     auto w = at / "gloves";
@@ -750,6 +845,8 @@ ScreenObjects BuildScreens(engine::Scene& scene, UIManager& uim, const std::file
     out.home = BuildHome(screens, content::RequireNode(j, "home", at), colors, at, art);
     out.ingame = BuildIngame(screens, content::RequireNode(j, "ingame", at), at, art);
     out.gloves = BuildGloves(screens, j, colors, at, art);
+    out.collection = BuildCollection(screens, j, colors, at, art);
+    out.home->collectionHasReward = [] { return SCollection::CheckReward(); };
 
     Node* popups = Full(canvasNode, "Popups")->node();
     out.settings = BuildSettings(popups, j, colors, at, art, &out.version);
@@ -776,6 +873,7 @@ ScreenObjects BuildScreens(engine::Scene& scene, UIManager& uim, const std::file
     uim.pSettings = out.settings;
     uim.pDaily = out.daily;
     uim.sGloves = out.gloves;
+    uim.sCollection = out.collection;
     uim.pTutorial1 = t1;
     uim.pTutorial2 = t2;
     uim.pTutorial3 = t3;

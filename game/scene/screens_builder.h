@@ -12,6 +12,7 @@ class PSettings;
 class PLogin;
 class PDailyReward;
 class SGloves;
+class SCollection;
 class Version;
 class Toast;
 namespace engine::ui {
@@ -26,6 +27,7 @@ struct ScreenObjects {
     PLogin* login = nullptr;
     PDailyReward* daily = nullptr;
     SGloves* gloves = nullptr;
+    SCollection* collection = nullptr;
     Version* version = nullptr;
     Toast* toast = nullptr;
 };

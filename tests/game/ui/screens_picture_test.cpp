@@ -79,6 +79,12 @@ TEST(ScreenPictures, WritesHomeSettingsAndHud) {
     s.f.ts().StepSeconds(0.8f);
     shot("gloves.png");
     s.ui->ShowScreen(ScreenX::SHome);
+    s.f.gc().SaveMonsterCollection(1);
+    s.f.gc().SaveMonsterCollection(4);
+    s.home->BtnCollection();
+    s.f.ts().StepSeconds(0.8f);
+    shot("collection.png");
+    s.ui->ShowScreen(ScreenX::SHome);
     s.f.ts().StepSeconds(0.8f);
     s.home->BtnPlay();
     s.f.ts().StepSeconds(1.5f);
