@@ -16,6 +16,7 @@
 #include "game/level/monster_view.h"
 #include "game/ui/s_collection.h"
 #include "game/ui/s_gloves.h"
+#include "game/ui/s_shop.h"
 #include "game/ui/popups.h"
 #include "game/ui/s_home.h"
 #include "game/ui/s_ingame.h"
@@ -571,6 +572,59 @@ PSettings* BuildSettings(Node* parent, const json& root, const json& colors, con
     return p;
 }
 
+SShop* BuildShop(Node* parent, const json& root, const json& colors, const content::Where& at, const Art& art) {
+    const json& j = content::RequireNode(root, "shop", at);
+    auto w = at / "shop";
+    Node* node = Full(parent, "SShop")->node();
+    node->SetActive(false);
+    auto* shop = node->AddComponent<SShop>();
+    Dimmer(node);
+    Color ink = ReadColor(colors, "panelText", at / "colors");
+    Color green = ReadColor(colors, "markerReached", at / "colors");
+    Color gray = ReadColor(colors, "markerAhead", at / "colors");
+    shop->spriteGreen = Named("VmShopOpen", [green] {
+        return paint::RoundedRect(150, 170, 28, Shaded(Color::Lerp(green, kWhite, 0.35f), green, kWhite, 5, 0.4f, 5));
+    });
+    shop->spriteGray = Named("VmShopClosed", [gray] {
+        return paint::RoundedRect(150, 170, 28, Shaded(Color::Lerp(gray, kWhite, 0.35f), gray, kWhite, 5, 0.4f, 5));
+    });
+    auto* panel = Picture(node, "imgBGShop", art.panel, Vec2(0.f), Vec2(700.f, 1040.f), ReadColor(colors, "panel", at / "colors"), true);
+    shop->imgBGShop = panel->node()->GetComponent<ui::RectTransform>();
+    Node* pn = panel->node();
+    auto* ribbon = Picture(pn, "Title", art.ribbon, Vec2(0.f, 500.f), Vec2(440.f, 100.f), ReadColor(colors, "title", at / "colors"));
+    Label(ribbon->node(), "Text", Text(j, "title", w), Vec2(0.f, 4.f), Vec2(420.f, 90.f), 50.f)->wrap = false;
+    auto* back = Picture(pn, "btnBack", art.close, Vec2(312.f, 492.f), Vec2(88.f));
+    Pressable(back, [shop] { shop->BtnBack(); });
+
+    ui::ScrollRect* scroll = ui::CreateScrollList(pn, "Scroll", Vec2(0.f, 60.f), Vec2(660.f, 760.f), false);
+    if (auto* bgImg = scroll->node()->GetComponent<ui::Image>()) bgImg->color = Color(0.f, 0.f, 0.f, 0.05f);
+    shop->content = scroll->content;
+    shop->content->sizeDelta.y = 760.f;
+    const std::string level = Text(j, "level", w), claim = Text(j, "claim", w);
+    for (size_t i = 0; i < SShop::kOffers.size(); ++i) {
+        Vec2 pos(i % 2 ? 165.f : -165.f, i < 2 ? -190.f : -560.f);
+        auto* card = Picture(shop->content->node(), "Offer" + std::to_string(i), shop->spriteGray, Vec2(0.f), Vec2(300.f, 340.f));
+        Anchored(card->node()->GetComponent<ui::RectTransform>(), Vec2(0.5f, 1.f), pos, Vec2(300.f, 340.f));
+        Picture(card->node(), "Monster", ui::SpriteLibrary::Find("MonsterAvatar1_" + std::to_string(SShop::kOffers[i].monster)),
+                Vec2(0.f, 45.f), Vec2(190.f));
+        Label(card->node(), "Level", level + " " + std::to_string(SShop::kOffers[i].fromLevel), Vec2(0.f, -80.f), Vec2(280.f, 44.f), 30.f, ink,
+              false)->wrap = false;
+        auto* btn = Picture(card->node(), "btnMonster", art.play, Vec2(0.f, -134.f), Vec2(200.f, 70.f));
+        int offer = int(i);
+        shop->btnMonster[i] = Pressable(btn, [shop, offer] { shop->BtnMonster(offer); });
+        Label(btn->node(), "Text", claim, Vec2(0.f, 2.f), Vec2(190.f, 64.f), 32.f)->wrap = false;
+        shop->imgMonster[i] = card;
+    }
+
+    // The level jump.
+    shop->inputLevel = ui::CreateInputField(pn, "inputLevel", Vec2(-90.f, -410.f), Vec2(300.f, 84.f), Text(j, "jump", w));
+    shop->inputLevel->characterLimit = 3;
+    auto* go = Picture(pn, "btnSetLevel", art.play, Vec2(170.f, -410.f), Vec2(170.f, 84.f));
+    Pressable(go, [shop] { shop->BtnSetLevel(); });
+    Label(go->node(), "Text", Text(j, "go", w), Vec2(0.f, 2.f), Vec2(160.f, 76.f), 36.f)->wrap = false;
+    return shop;
+}
+
 SCollection* BuildCollection(Node* parent, const json& root, const json& colors, const content::Where& at, const Art& art) {
     const json& j = content::RequireNode(root, "collection", at);
     auto w = at / "collection";
@@ -846,6 +900,11 @@ ScreenObjects BuildScreens(engine::Scene& scene, UIManager& uim, const std::file
     out.ingame = BuildIngame(screens, content::RequireNode(j, "ingame", at), at, art);
     out.gloves = BuildGloves(screens, j, colors, at, art);
     out.collection = BuildCollection(screens, j, colors, at, art);
+    out.shop = BuildShop(screens, j, colors, at, art);
+    {
+        SShop* shop = out.shop;
+        out.home->shopHasNewOffer = [shop] { return shop->CheckNewShopMonster(false); };
+    }
     out.home->collectionHasReward = [] { return SCollection::CheckReward(); };
 
     Node* popups = Full(canvasNode, "Popups")->node();
@@ -874,6 +933,7 @@ ScreenObjects BuildScreens(engine::Scene& scene, UIManager& uim, const std::file
     uim.pDaily = out.daily;
     uim.sGloves = out.gloves;
     uim.sCollection = out.collection;
+    uim.sShop = out.shop;
     uim.pTutorial1 = t1;
     uim.pTutorial2 = t2;
     uim.pTutorial3 = t3;

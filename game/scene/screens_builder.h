@@ -13,6 +13,7 @@ class PLogin;
 class PDailyReward;
 class SGloves;
 class SCollection;
+class SShop;
 class Version;
 class Toast;
 namespace engine::ui {
@@ -28,6 +29,7 @@ struct ScreenObjects {
     PDailyReward* daily = nullptr;
     SGloves* gloves = nullptr;
     SCollection* collection = nullptr;
+    SShop* shop = nullptr;
     Version* version = nullptr;
     Toast* toast = nullptr;
 };

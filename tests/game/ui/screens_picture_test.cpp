@@ -85,6 +85,10 @@ TEST(ScreenPictures, WritesHomeSettingsAndHud) {
     s.f.ts().StepSeconds(0.8f);
     shot("collection.png");
     s.ui->ShowScreen(ScreenX::SHome);
+    s.home->BtnShop();
+    s.f.ts().StepSeconds(0.8f);
+    shot("shop.png");
+    s.ui->ShowScreen(ScreenX::SHome);
     s.f.ts().StepSeconds(0.8f);
     s.home->BtnPlay();
     s.f.ts().StepSeconds(1.5f);

@@ -1,0 +1,116 @@
+#include "game/ui/s_shop.h"
+
+#include <charconv>
+
+#include "engine/anim/animator.h"
+#include "engine/store/preference_store.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/tweens.h"
+#include "engine/ui/widgets.h"
+#include "game/data/static_string.h"
+#include "game/level/game_controller.h"
+#include "game/level/monster_view.h"
+#include "game/player/hand_events.h"
+#include "game/player/player_controller.h"
+#include "game/services/audio_manager.h"
+
+using SS = game::StaticString;
+using engine::Vec2;
+namespace ui = engine::ui;
+
+namespace {
+
+void Play(const char* sound) {
+    if (AudioManager::ins) AudioManager::ins->PlayOther(sound, 1);
+}
+
+engine::PreferenceStore* Prefs() { return GameController::ins ? GameController::ins->prefs : nullptr; }
+
+}  // namespace
+
+bool SShop::CheckMonsterAvailable(int IDMonster) {
+    MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
+    if (!bar) return false;
+    for (BtnChoseMonster* b : bar->allBallButton)
+        if (b && b->IDMonster == IDMonster) return true;
+    return false;
+}
+
+bool SShop::CheckNewShopMonster(bool viewed) {
+    auto* p = Prefs();
+    int level = p ? p->GetInt(SS::saveLevel) : 0;
+    int open = 0;
+    for (size_t i = 0; i < kOffers.size(); ++i) {
+        bool isOpen = !CheckMonsterAvailable(kOffers[i].monster) && level >= kOffers[i].fromLevel;
+        if (imgMonster[i]) imgMonster[i]->sprite = isOpen ? spriteGreen : spriteGray;
+        if (btnMonster[i]) btnMonster[i]->interactable = isOpen;
+        open += isOpen;
+    }
+    int seen = p ? p->GetInt(SS::saveNewShopMonster) : 0;
+    if (seen >= open || !viewed) return seen < open;
+    if (p) p->SetInt(SS::saveNewShopMonster, open);
+    return true;
+}
+
+void SShop::BtnMonster(int offer) {
+    if (offer < 0 || size_t(offer) >= kOffers.size()) return;
+    Play("Buy");
+    auto* gc = GameController::ins;
+    MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
+    if (gc && bar) bar->RewardMonster(gc->FindMonster(kOffers[size_t(offer)].monster));
+    CheckNewShopMonster(false);
+}
+
+void SShop::Show(bool value) {
+    UIController::Show(value);
+    if (!value) return;
+    if (content) content->anchoredPosition = Vec2(0.f);
+    if (auto* panel = imgBGShop) {
+        panel->anchoredPosition = Vec2(0, -2000);
+        ui::TweenAnchorPos(panel, Vec2(0, 100), 0.4f)->OnComplete([panel] { ui::TweenAnchorPos(panel, Vec2(0, 0), 0.15f); });
+    }
+    CheckNewShopMonster(true);
+}
+
+void SShop::BtnBack() {
+    Play("Click");
+    auto home = [] {
+        if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SHome);
+    };
+    auto* panel = imgBGShop;
+    if (!panel) {
+        home();
+        return;
+    }
+    ui::TweenAnchorPos(panel, Vec2(0, 100), 0.15f)->OnComplete([panel, home] { ui::TweenAnchorPos(panel, Vec2(0, -2000), 0.4f)->OnComplete(home); });
+}
+
+void SShop::BtnSetLevel() {
+    Play("Click");
+    auto* gc = GameController::ins;
+    if (!gc || !inputLevel) return;
+    const std::string& text = inputLevel->text();
+    int L = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), L);
+    if (ec != std::errc() || end != text.data() + text.size() || L < 1 || L > 465) return;
+    int kind = gc->ReadInt(L, 14);
+    int level = kind == 0 ? L : kind == 1 ? L - 1 : L - 2;
+    if (gc->prefs) gc->prefs->SetInt(SS::saveLevel, level);
+
+    if (PlayerController* p = gc->player) {
+        if (p->animator && !p->clipIdle1.empty()) p->animator->Play(p->clipIdle1);
+        if (HandEvents* h = p->handEvents) {
+            for (engine::Node** held : {&h->newBall, &h->monsterOnHand}) {
+                if (*held && (*held)->IsAlive()) node()->scene()->Destroy(*held);
+                *held = nullptr;
+            }
+        }
+    }
+    gc->isLosing = false;
+    gc->isInSpecialWorld = false;
+    gc->ResetMonsterBallBoss(true);
+    gc->LoadMonsterView();
+    gc->LoadLevel();
+    if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SHome);
+}
