@@ -605,6 +605,7 @@ void Renderer::DrawFrame(int w, int h) {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         if (!translucent.empty()) {
             std::sort(translucent.begin(), translucent.end(), [](auto& a, auto& b) { return a.first > b.first; });
+            glUseProgram(I.mesh.id);  // the sky pass left its own program bound
             glDepthMask(GL_FALSE);
             for (auto& [d, mr] : translucent) drawMesh(mr);
             glDepthMask(GL_TRUE);

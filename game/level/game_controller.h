@@ -129,6 +129,8 @@ public:
     // A special world: a map of `world` with two to four of its wild monsters, played outside
     // the main line. False (logged, main line reloaded) when no map belongs to that world.
     bool LoadSpecialMap(World world);
+    // The spin wheel's machine in the scene, with its loose balls; the map is taken away.
+    void LoadSpin();
     std::vector<int> GetKindOfMonster();
     std::vector<int> GetKindOfMonster(World world);
     MonsterInfo* FindMonster(int ID);

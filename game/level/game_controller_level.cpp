@@ -13,10 +13,13 @@
 #include "game/monsters/monster_info.h"
 #include "game/monsters/player_monster.h"
 #include "game/player/boss_controller.h"
+#include "game/player/hand_events.h"
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
 #include "game/ui/s_ingame.h"
+#include "game/ui/s_spin.h"
+#include "engine/render/components.h"
 #include "game/ui/ui_manager.h"
 #include "engine/ui/graphics.h"
 
@@ -145,6 +148,40 @@ bool GameController::LoadSpecialMap(World world) {
     SpawnWave(count, ReadInt(LevelTypeRow(), 13), kinds);
     isInSpecialWorld = true;
     return true;
+}
+
+void GameController::LoadSpin() {
+    auto* spin = UIManager::ins ? dynamic_cast<SSpin*>(UIManager::ins->sSpin) : nullptr;
+    isSpin = true;
+    if (sea) sea->SetActive(false);
+    if (!spin) return;
+    spin->allSpinBall.clear();
+    if (player) {
+        player->node()->SetPosition(Vec3(0.f));
+        player->node()->SetRotation(engine::Identity());
+        if (player->vMainCam) player->vMainCam->node()->SetLocalRotation(engine::Identity());
+        if (player->handEvents) player->handEvents->node()->SetActive(false);
+    }
+    ResetMonsterBallBoss(true);
+    DropMapAndBoss(*this);
+    engine::Scene& s = *node()->scene();
+    if (spin->spinBase && spin->spinBase->IsAlive()) s.Destroy(spin->spinBase);
+    spin->spinBase = spin->spinBasePrefabs ? s.Instantiate(spin->spinBasePrefabs) : nullptr;
+    if (!spin->spinBase) return;
+    spin->spinBase->SetPosition(Vec3(0.f, -1.75f, 6.f));
+    spin->spinBase->SetRotation(engine::Euler(0.f, -180.f, 0.f));
+    engine::Node* bowl = spin->spinBase->childCount() > 1 ? spin->spinBase->GetChild(1) : nullptr;
+    bowl = bowl && bowl->childCount() > 0 ? bowl->GetChild(0) : nullptr;
+    auto* bowlMesh = bowl ? bowl->GetComponent<engine::MeshRenderer>() : nullptr;
+    Vec3 centre = bowlMesh ? bowlMesh->worldBounds().center : spin->spinBase->position();
+    for (int i = 0; i < 30 && !spin->spinBallsPrefabs.empty(); ++i) {
+        const auto& tpl = spin->spinBallsPrefabs[size_t(s.random.Range(0, int(spin->spinBallsPrefabs.size())))];
+        engine::Node* b = s.Instantiate(tpl);
+        if (!b) continue;
+        b->SetPosition(centre);
+        b->SetEulerAngles(Vec3(float(s.random.Range(-180, 180)), float(s.random.Range(-180, 180)), float(s.random.Range(-180, 180))));
+        spin->allSpinBall.push_back(b);
+    }
 }
 
 void GameController::SpawnWave(int count, int evolvedCount, const std::vector<int>& kinds) {

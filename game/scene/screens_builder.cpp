@@ -17,6 +17,8 @@
 #include "game/ui/s_collection.h"
 #include "game/ui/s_gloves.h"
 #include "game/ui/s_shop.h"
+#include "game/ui/s_spin.h"
+#include "game/scene/spin_builder.h"
 #include "game/ui/popups.h"
 #include "game/ui/s_home.h"
 #include "game/ui/s_ingame.h"
@@ -572,6 +574,66 @@ PSettings* BuildSettings(Node* parent, const json& root, const json& colors, con
     return p;
 }
 
+// The picture of a prize of bar slots, shared by the daily reward and the spin wheel.
+ui::SpritePtr SlotPrizeSprite() {
+    return Named("SlotPrize", [] {
+        Color orange(1.f, 0.66f, 0.16f, 1.f);
+        Bitmap b = paint::RoundedRect(160, 200, 30, Shaded(Color::Lerp(orange, kWhite, 0.2f), Darker(orange, 0.8f), kWhite, 6, 0.4f, 5));
+        Stamp(b, paint::Plus(100, 22.f, paint::Solid(kWhite)), 30, 50);
+        return b;
+    });
+}
+
+SSpin* BuildSpin(Node* parent, const json& root, const json& colors, const content::Where& at, const Art& art) {
+    const json& j = content::RequireNode(root, "spin", at);
+    auto w = at / "spin";
+    Node* node = Full(parent, "SSpin")->node();
+    node->SetActive(false);
+    auto* spin = node->AddComponent<SSpin>();
+    scene::SpinContent machine = scene::MakeSpinContent();
+    spin->spinBasePrefabs = machine.machine;
+    spin->spinBallsPrefabs = machine.balls;
+    ui::SpritePtr ticket = Named("VmTicket", [] {
+        Color pink(0.98f, 0.42f, 0.55f, 1.f);
+        Bitmap b = paint::RoundedRect(160, 100, 18, Shaded(Color::Lerp(pink, kWhite, 0.2f), Darker(pink, 0.8f), kWhite, 5, 0.4f, 4));
+        Stamp(b, paint::Circle(30, paint::Solid(kWhite)), 65, 35);
+        return b;
+    });
+    spin->rewardSprite = {SlotPrizeSprite(), ticket};
+
+    auto* back = Picture(node, "btnBack", art.round, Vec2(0.f), Vec2(84.f), Color(0.22f, 0.3f, 0.44f, 1.f));
+    spin->btnBack = Anchored(back->node()->GetComponent<ui::RectTransform>(), Vec2(0.f, 1.f), Vec2(75.f, -75.f), Vec2(84.f));
+    Pressable(back, [spin] { spin->BtnBack(); });
+    auto* arrow = Picture(back->node(), "Icon", art.icons.at("arrow"), Vec2(-2.f, 2.f), Vec2(46.f));
+    Rotate(arrow->node(), 180.f);
+
+    auto* badge = Picture(node, "Tickets", ticket, Vec2(0.f), Vec2(160.f, 100.f));
+    Anchored(badge->node()->GetComponent<ui::RectTransform>(), Vec2(1.f, 1.f), Vec2(-110.f, -80.f), Vec2(160.f, 100.f));
+    spin->txtTicket = Label(badge->node(), "txtTicket", "0", Vec2(0.f, 2.f), Vec2(150.f, 80.f), 46.f);
+    spin->txtTicket->wrap = false;
+
+    auto* go = Picture(node, "btnSpin", art.play, Vec2(0.f), Vec2(300.f, 110.f));
+    spin->btnSpin = Anchored(go->node()->GetComponent<ui::RectTransform>(), Vec2(0.5f, 0.f), Vec2(-175.f, 250.f), Vec2(300.f, 110.f));
+    Pressable(go, [spin] { spin->BtnSpin(); });
+    Label(go->node(), "Text", Text(j, "spin", w), Vec2(0.f, 4.f), Vec2(290.f, 100.f), 44.f)->wrap = false;
+    auto* free = Picture(node, "btnSpinAds", art.square, Vec2(0.f), Vec2(300.f, 110.f), ReadColor(colors, "privacy", at / "colors"));
+    spin->btnSpinAds = Anchored(free->node()->GetComponent<ui::RectTransform>(), Vec2(0.5f, 0.f), Vec2(175.f, 250.f), Vec2(300.f, 110.f));
+    Pressable(free, [spin] { spin->BtnSpinAds(); });
+    Label(free->node(), "Text", Text(j, "free", w), Vec2(0.f, 4.f), Vec2(290.f, 100.f), 40.f)->wrap = false;
+
+    auto* panel = Picture(node, "rewardPanel", art.panel, Vec2(0.f, 60.f), Vec2(560.f, 600.f), ReadColor(colors, "panel", at / "colors"), true);
+    spin->rewardPanel = panel->node();
+    spin->rewardImg = Picture(panel->node(), "rewardImg", nullptr, Vec2(0.f, 80.f), Vec2(220.f));
+    spin->rewardText = Label(panel->node(), "rewardText", "", Vec2(0.f, -100.f), Vec2(520.f, 70.f), 44.f,
+                             ReadColor(colors, "panelText", at / "colors"), false);
+    spin->rewardText->wrap = false;
+    auto* ok = Picture(panel->node(), "btnClose", art.play, Vec2(0.f, -210.f), Vec2(260.f, 96.f));
+    Pressable(ok, [spin] { spin->ClosePanel(); });
+    Label(ok->node(), "Text", Text(j, "ok", w), Vec2(0.f, 4.f), Vec2(240.f, 90.f), 44.f)->wrap = false;
+    panel->node()->SetActive(false);
+    return spin;
+}
+
 SShop* BuildShop(Node* parent, const json& root, const json& colors, const content::Where& at, const Art& art) {
     const json& j = content::RequireNode(root, "shop", at);
     auto w = at / "shop";
@@ -778,13 +840,7 @@ PDailyReward* BuildDaily(Node* parent, const json& root, const json& colors, con
     p->spriteBlue = Named("VmDayBlue", [blue] {
         return paint::RoundedRect(128, 160, 26, Shaded(Color::Lerp(blue, kWhite, 0.2f), Darker(blue, 0.8f), kWhite, 5, 0.4f, 5));
     });
-    // The picture of a prize of bar slots (the spin wheel's slot prize looks the same).
-    p->slotPrizeSprite = Named("SlotPrize", [] {
-        Color orange(1.f, 0.66f, 0.16f, 1.f);
-        Bitmap b = paint::RoundedRect(160, 200, 30, Shaded(Color::Lerp(orange, kWhite, 0.2f), Darker(orange, 0.8f), kWhite, 6, 0.4f, 5));
-        Stamp(b, paint::Plus(100, 22.f, paint::Solid(kWhite)), 30, 50);
-        return b;
-    });
+    p->slotPrizeSprite = SlotPrizeSprite();
 
     Color ink = ReadColor(colors, "panelText", at / "colors");
     auto* panel = Picture(node, "imgBG", art.panel, Vec2(0.f), Vec2(660.f, 720.f), ReadColor(colors, "panel", at / "colors"), true);
@@ -901,6 +957,7 @@ ScreenObjects BuildScreens(engine::Scene& scene, UIManager& uim, const std::file
     out.gloves = BuildGloves(screens, j, colors, at, art);
     out.collection = BuildCollection(screens, j, colors, at, art);
     out.shop = BuildShop(screens, j, colors, at, art);
+    out.spin = BuildSpin(screens, j, colors, at, art);
     {
         SShop* shop = out.shop;
         out.home->shopHasNewOffer = [shop] { return shop->CheckNewShopMonster(false); };
@@ -934,6 +991,7 @@ ScreenObjects BuildScreens(engine::Scene& scene, UIManager& uim, const std::file
     uim.sGloves = out.gloves;
     uim.sCollection = out.collection;
     uim.sShop = out.shop;
+    uim.sSpin = out.spin;
     uim.pTutorial1 = t1;
     uim.pTutorial2 = t2;
     uim.pTutorial3 = t3;

@@ -14,6 +14,7 @@ class PDailyReward;
 class SGloves;
 class SCollection;
 class SShop;
+class SSpin;
 class Version;
 class Toast;
 namespace engine::ui {
@@ -30,6 +31,7 @@ struct ScreenObjects {
     SGloves* gloves = nullptr;
     SCollection* collection = nullptr;
     SShop* shop = nullptr;
+    SSpin* spin = nullptr;
     Version* version = nullptr;
     Toast* toast = nullptr;
 };

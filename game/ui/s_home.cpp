@@ -254,6 +254,7 @@ void SHome::BtnSpin() {
     if (leaving_) return;
     AnimUIOut([this] {
         leaving_ = false;
+        if (GameController::ins) GameController::ins->LoadSpin();
         if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SSpin);
     });
 }

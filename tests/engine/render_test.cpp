@@ -109,6 +109,27 @@ TEST_F(RenderScene, MeshesUiAndRadialFillLandWhereTheyShould) {
     EXPECT_TRUE(is(145, 65, {0, 0, 0})) << "top-left is not";
 }
 
+// A see-through mesh over a sky: drawn after the sky with the mesh program, blended over it.
+TEST_F(RenderScene, TranslucentMeshesShowOverTheSky) {
+    Camera* cam = Camera::Main(ts.scene());
+    cam->clearFlags = Camera::Clear::Sky;
+    auto sky = std::make_shared<SkyMaterial>();
+    sky->top = sky->horizon = sky->bottom = Color(0.f, 0.f, 1.f);
+    RenderSettings::Of(ts.scene()).skybox = sky;
+    Node* glass = ts->CreateNode("Glass");
+    auto* mr = glass->AddComponent<MeshRenderer>();
+    mr->mesh = meshes::Box(Vec3(1.f), Color(1.f, 0.f, 0.f));
+    mr->unlit = true;
+    mr->color = Color(1.f, 1.f, 1.f, 0.5f);
+    ts.Step();
+    Bitmap img = renderer->Capture(200, 100);
+    Px mid = At(img, 100, 50), side = At(img, 10, 50);
+    EXPECT_GT(mid.r, 90) << "the glass shows";
+    EXPECT_GT(mid.b, 90) << "and the sky through it";
+    EXPECT_LT(side.r, 30);
+    EXPECT_GT(side.b, 200);
+}
+
 TEST_F(RenderScene, WorldSpaceCanvasAndBeamLineDrawInTheScene) {
     // A 1 x 1 unit health bar at the origin, facing the way the camera looks.
     ui::Canvas* bar = ui::CreateCanvas(ts.scene(), "HealthBar");

@@ -10,6 +10,7 @@
 #include "engine/render/renderer.h"
 #include "game/data/static_string.h"
 #include "game/ui/p_daily_reward.h"
+#include "game/ui/s_spin.h"
 #include "tests/game/ui/screens_fixture.h"
 
 using SS = game::StaticString;
@@ -88,6 +89,19 @@ TEST(ScreenPictures, WritesHomeSettingsAndHud) {
     s.home->BtnShop();
     s.f.ts().StepSeconds(0.8f);
     shot("shop.png");
+    s.ui->ShowScreen(ScreenX::SHome);
+    s.f.ts().StepSeconds(0.8f);
+    s.home->BtnSpin();
+    s.f.ts().StepSeconds(2.f);
+    shot("spin.png");
+    if (auto* spin = dynamic_cast<SSpin*>(s.ui->sSpin)) {
+        spin->BtnSpinAds();
+        s.f.ts().StepUntil([&] { return spin->rewardPanel->activeSelf(); }, 20.f);
+        shot("spin_prize.png");
+        spin->ClosePanel();
+        spin->BtnBack();
+        s.f.ts().StepSeconds(0.8f);
+    }
     s.ui->ShowScreen(ScreenX::SHome);
     s.f.ts().StepSeconds(0.8f);
     s.home->BtnPlay();

@@ -300,7 +300,7 @@ TEST(HomeScreen, ButtonsWithoutTheirScreensSayComingSoon) {
     Returning(s, 1);
     s.f.ts().Step();
     s.f.ts().StepSeconds(1.f);
-    for (const char* name : {"btnSpin", "btnArena"}) {
+    for (const char* name : {"btnArena"}) {
         engine::Node* b = nullptr;
         for (auto* g : {s.home->groupLeftBtn, s.home->groupRightBtn})
             if (!b) b = g->node()->Find(name);

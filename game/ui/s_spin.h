@@ -1,0 +1,54 @@
+#pragma once
+// The spin wheel: a prize machine full of loose capsule balls. A ticket (or a free spin after
+// the rewarded gate) shakes the balls, one comes out, bursts, and pays a random prize: a
+// monster, a bar slot, a ticket back, an evolution or a rare monster.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/core/template.h"
+#include "engine/routine/routine.h"
+#include "engine/ui/sprite.h"
+#include "game/ui/ui_manager.h"
+
+namespace engine::ui {
+class Image;
+class RectTransform;
+class Text;
+}  // namespace engine::ui
+
+class SSpin : public UIController {
+public:
+    engine::Node* spinBase = nullptr;
+    std::vector<engine::Node*> allSpinBall;
+    std::vector<engine::TemplatePtr> spinBallsPrefabs;
+    std::array<engine::ui::SpritePtr, 2> rewardSprite;  // [0] a slot, [1] a ticket
+    engine::ui::Text* txtTicket = nullptr;
+    engine::Node* rewardPanel = nullptr;
+    engine::ui::Image* rewardImg = nullptr;
+    engine::ui::Text* rewardText = nullptr;
+    engine::TemplatePtr spinBasePrefabs;
+    engine::ui::RectTransform* btnSpin = nullptr;
+    engine::ui::RectTransform* btnSpinAds = nullptr;
+    engine::ui::RectTransform* btnBack = nullptr;
+    bool spinning = false;
+
+    // What a draw d in [0, 100) pays, for a catalogue of n entries.
+    enum class Prize { CommonMonster, Slot, Ticket, Evolution, RareMonster };
+    static Prize PrizeOf(int d);
+
+    void Show(bool value) override;
+    void BtnSpin();
+    void BtnSpinAds();
+    void BtnBack();
+    void ClosePanel();
+    bool RewardEvolveMonster();
+    engine::Routine IESpinIdle();
+    engine::Routine IEAddForce();
+
+private:
+    void PushBalls(float strength);
+    void ShowTickets();
+    void GivePrize();
+    engine::Node* prizeBall_ = nullptr;
+};

@@ -1,0 +1,125 @@
+// The spin wheel on the real main scene: the machine from the home button, spins on a ticket
+// or for free, the prize, and the way back to the main line.
+#include <gtest/gtest.h>
+
+#include "engine/render/components.h"
+#include "engine/store/preference_store.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/widgets.h"
+#include "game/data/static_string.h"
+#include "game/level/monster_view.h"
+#include "game/monsters/monster_info.h"
+#include "game/ui/s_spin.h"
+#include "tests/game/ui/screens_fixture.h"
+
+using SS = game::StaticString;
+using testing_support::ScreensFixture;
+
+namespace {
+
+struct Spin {
+    ScreensFixture s;
+    SSpin* spin = nullptr;
+
+    explicit Spin(int tickets) {
+        s.f.SetInt(SS::checkFirstTimePlay, 0);
+        s.f.SetInt(SS::saveLevel, 5);
+        s.f.SetInt(SS::saveTicket, tickets);
+        spin = dynamic_cast<SSpin*>(s.ui->sSpin);
+        s.f.ts().StepSeconds(1.f);
+    }
+    void Open() {
+        engine::Node* b = s.home->groupRightBtn->node()->Find("btnSpin");
+        ASSERT_NE(b, nullptr);
+        s.Tap(b->GetComponent<engine::ui::Button>());
+        s.f.ts().StepSeconds(1.2f);
+    }
+    engine::ui::Button* Button(engine::ui::RectTransform* rt) { return rt->node()->GetComponent<engine::ui::Button>(); }
+    engine::Vec3 BowlCentre() {
+        auto* bowl = spin->spinBase->GetChild(1)->GetChild(0)->GetComponent<engine::MeshRenderer>();
+        return bowl->worldBounds().center;
+    }
+};
+
+}  // namespace
+
+TEST(SpinWheel, DrawsMapOntoThePrizeTable) {
+    using P = SSpin::Prize;
+    const std::pair<int, P> cases[] = {{0, P::CommonMonster}, {14, P::CommonMonster}, {15, P::Slot},      {34, P::Slot},
+                                       {35, P::Ticket},       {74, P::Ticket},        {75, P::Evolution}, {94, P::Evolution},
+                                       {95, P::RareMonster},  {99, P::RareMonster}};
+    for (auto [d, prize] : cases) EXPECT_EQ(SSpin::PrizeOf(d), prize) << d;
+}
+
+TEST(SpinWheel, AFreeSpinPaysAPrizeAndBackReturnsToTheMainLine) {
+    Spin w(0);
+    ASSERT_NE(w.spin, nullptr);
+    w.Open();
+    GameController& gc = w.s.f.gc();
+    EXPECT_EQ(w.s.ui->currentScreen, ScreenX::SSpin);
+    EXPECT_TRUE(gc.isSpin);
+    ASSERT_NE(w.spin->spinBase, nullptr);
+    EXPECT_EQ(w.spin->allSpinBall.size(), 30u);
+    EXPECT_EQ(gc.currentMap, nullptr) << "the map is taken away";
+    EXPECT_FALSE(gc.sea->activeSelf());
+    EXPECT_EQ(w.spin->txtTicket->text, "0");
+
+    // The tumbling balls stay in the bowl.
+    w.s.f.ts().StepSeconds(4.f);
+    engine::Vec3 c = w.BowlCentre();
+    for (engine::Node* b : w.spin->allSpinBall) EXPECT_LT(glm::length(b->position() - c), 1.2f);
+
+    // No ticket: the spin button does nothing.
+    w.s.Tap(w.Button(w.spin->btnSpin));
+    EXPECT_FALSE(w.spin->spinning);
+    // The free spin runs, pays and leaves the panel open.
+    w.s.Tap(w.Button(w.spin->btnSpinAds));
+    EXPECT_TRUE(w.spin->spinning);
+    ASSERT_TRUE(w.s.f.ts().StepUntil([&] { return w.spin->rewardPanel->activeSelf(); }, 20.f));
+    const std::string text = w.spin->rewardText->text;
+    EXPECT_TRUE(text == "+1 Monster Lv1" || text == "+1 Monster Slot" || text == "+1 Spin Ticket" || text == "Evolve Monster" ||
+                text == "+1 Monster VIP")
+        << text;
+    for (engine::Node* b : w.spin->allSpinBall) EXPECT_LT(glm::length(b->position() - c), 1.2f) << "after the hard pushes too";
+
+    // Back does nothing while the prize is shown.
+    w.s.Tap(w.Button(w.spin->btnBack));
+    EXPECT_EQ(w.s.ui->currentScreen, ScreenX::SSpin);
+    w.s.Tap(w.spin->rewardPanel->Find("btnClose")->GetComponent<engine::ui::Button>());
+    EXPECT_FALSE(w.spin->spinning);
+    w.s.Tap(w.Button(w.spin->btnBack));
+    w.s.f.ts().Step();
+    EXPECT_EQ(w.s.ui->currentScreen, ScreenX::SHome);
+    EXPECT_FALSE(gc.isSpin);
+    EXPECT_EQ(w.spin->spinBase, nullptr);
+    EXPECT_TRUE(w.spin->allSpinBall.empty());
+    EXPECT_NE(gc.currentMap, nullptr) << "the level is loaded again";
+    EXPECT_TRUE(gc.sea->activeSelf());
+}
+
+TEST(SpinWheel, ATicketSpinCostsOneTicket) {
+    Spin w(2);
+    w.Open();
+    w.s.Tap(w.Button(w.spin->btnSpin));
+    EXPECT_TRUE(w.spin->spinning);
+    EXPECT_EQ(w.s.f.GetInt(SS::saveTicket), 1);
+    EXPECT_EQ(w.spin->txtTicket->text, "1");
+    w.s.Tap(w.Button(w.spin->btnSpin));
+    EXPECT_EQ(w.s.f.GetInt(SS::saveTicket), 1) << "one spin at a time";
+}
+
+TEST(SpinWheel, TheEvolutionPrizeEvolvesTheFirstMonsterThatCan) {
+    Spin w(0);
+    MonsterView* bar = w.s.ui->monsterView;
+    EXPECT_FALSE(w.spin->RewardEvolveMonster()) << "an empty bar has nothing to evolve";
+    MonsterInfo* one = w.s.f.gc().FindMonster(1);
+    ASSERT_NE(one, nullptr);
+    ASSERT_GT(one->IDMonsterEvolve, 0);
+    bar->RewardMonster(one);
+    EXPECT_TRUE(w.spin->RewardEvolveMonster());
+    EXPECT_EQ(w.spin->rewardText->text, "Evolve Monster");
+    int evolved = 0;
+    for (size_t i = 1; i < bar->allBallButton.size(); ++i) evolved += bar->allBallButton[i]->IDMonster == one->IDMonsterEvolve;
+    EXPECT_EQ(evolved, 1);
+}
