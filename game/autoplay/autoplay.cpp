@@ -102,7 +102,7 @@ Result Run(engine::Scene& scene, int levels, std::function<void()> step, std::FI
             SWin* win = static_cast<SWin*>(UIManager::ins->sWin);
             bot.StepUntil([&] { return win->btnNext->interactable; }, 10.f);
             bot.Tap(win->btnNext->node());
-            bot.StepUntil([] { return UIManager::ins->currentScreen == ScreenX::SHome; }, 5.f);
+            bot.BackToHome(10.f);
             bot.StepSeconds(0.5f);
             needPlay = true;
         } else {

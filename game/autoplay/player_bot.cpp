@@ -16,6 +16,7 @@
 #include "game/monsters/monster_util.h"
 #include "game/player/catch_beam.h"
 #include "game/player/player_controller.h"
+#include "game/ui/s_exchange.h"
 #include "game/monsters/buff.h"
 #include "game/ui/s_home.h"
 #include "game/ui/s_ingame.h"
@@ -184,6 +185,22 @@ bool PlayerBot::ThrowAt(BtnChoseMonster* slot, EnemyMonster* wild, float maxSeco
     AimCrosshair(aim);
     Release();
     return StepUntil([&] { return gc.listPlayerMonster.size() > before; }, maxSeconds);
+}
+
+bool PlayerBot::BackToHome(float maxSeconds) {
+    auto* ui = UIManager::ins;
+    if (!ui) return false;
+    if (!StepUntil([ui] { return ui->currentScreen == ScreenX::SHome || ui->currentScreen == ScreenX::SExchange; }, maxSeconds))
+        return false;
+    if (ui->currentScreen == ScreenX::SExchange) {
+        auto* ex = dynamic_cast<SExchange*>(ui->sExchange);
+        if (!ex || !ex->btnExchange) return false;
+        // The buttons slide in; trade once they stand still.
+        StepSeconds(0.7f);
+        Tap(ex->btnExchange->node());
+        if (!StepUntil([ui] { return ui->currentScreen == ScreenX::SHome; }, maxSeconds)) return false;
+    }
+    return true;
 }
 
 }  // namespace autoplay

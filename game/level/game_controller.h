@@ -131,6 +131,9 @@ public:
     bool LoadSpecialMap(World world);
     // The spin wheel's machine in the scene, with its loose balls; the map is taken away.
     void LoadSpin();
+    // The exchange map with one of the bar's monsters and an offered one side by side.
+    void LoadExchangeMap();
+    void GetMonsterToExchange();
     std::vector<int> GetKindOfMonster();
     std::vector<int> GetKindOfMonster(World world);
     MonsterInfo* FindMonster(int ID);

@@ -19,9 +19,11 @@
 #include "game/services/manager_ads.h"
 #include "game/ui/s_ingame.h"
 #include "game/ui/s_spin.h"
+#include "game/ui/s_exchange.h"
 #include "engine/render/components.h"
 #include "game/ui/ui_manager.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/widgets.h"
 
 using engine::Vec3;
 using SS = game::StaticString;
@@ -182,6 +184,77 @@ void GameController::LoadSpin() {
         b->SetEulerAngles(Vec3(float(s.random.Range(-180, 180)), float(s.random.Range(-180, 180)), float(s.random.Range(-180, 180))));
         spin->allSpinBall.push_back(b);
     }
+}
+
+void GameController::LoadExchangeMap() {
+    isExchangeMap = true;
+    if (player) {
+        if (player->vMainCam) player->vMainCam->node()->SetLocalRotation(engine::Identity());
+        player->node()->SetLocalEulerAngles(Vec3(0.f, -135.f, 0.f));
+        if (player->handRenderer) player->handRenderer->SetEnabled(false);
+    }
+    DropMapAndBoss(*this);
+    if (!exchangeMaps || !PoolMap::pool) return;
+    engine::Node* n = PoolMap::pool->Spawn(exchangeMaps->node());
+    currentMap = n ? n->GetComponent<MapController>() : nullptr;
+    if (!currentMap) return;
+    engine::Scene& s = *node()->scene();
+    if (exchangeBoss && currentMap->playerPos.size() > 1) {
+        if (engine::Node* b = s.Instantiate(exchangeBoss->node()->sourceTemplate())) {
+            b->SetPosition(currentMap->playerPos[1]->position());
+            b->SetRotation(engine::Identity());
+            currentBoss = b->GetComponent<BossController>();
+            if (currentBoss) currentBoss->OnSpawn();
+            b->SetLocalScale(Vec3(0.001f));  // present, but out of sight
+        }
+    }
+    PlaceAvatar(*this);
+    GetMonsterToExchange();
+}
+
+void GameController::GetMonsterToExchange() {
+    auto* screen = UIManager::ins ? dynamic_cast<SExchange*>(UIManager::ins->sExchange) : nullptr;
+    MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
+    if (!screen || !bar || !currentMap || currentMap->enemiesPos.size() < 2) return;
+    std::vector<BtnChoseMonster*> held;
+    for (size_t i = 1; i < bar->allBallButton.size(); ++i)
+        if (bar->allBallButton[i] && bar->allBallButton[i]->IDMonster > 0) held.push_back(bar->allBallButton[i]);
+    if (held.empty()) return;
+    engine::Scene& s = *node()->scene();
+    BtnChoseMonster* slot = held[size_t(s.random.Range(0, int(held.size())))];
+    int m = slot->IDMonster;
+    screen->btnControllMonsterExchange = slot;
+    engine::TemplatePtr fx = screen->freeMonsterFX ? screen->freeMonsterFX : player ? player->freeMonsterFX : nullptr;
+    auto burst = [&] {
+        if (!fx || !PoolVFX::pool) return;
+        engine::Node* e = PoolVFX::pool->Spawn(fx, node()->position(), engine::Euler(-90.f, 0.f, 0.f));
+        if (e) PoolVFX::pool->Despawn(e, engine::ParticleSystem::DurationOf(e));
+    };
+    auto show = [&](MonsterInfo* species, size_t at) -> MonsterInfo* {
+        engine::Node* n = species ? SpawnEnemyMonster(species, currentMap->enemiesPos[at]->position(), engine::Identity()) : nullptr;
+        MonsterInfo* info = n ? n->GetComponent<MonsterInfo>() : nullptr;
+        if (!info) return nullptr;
+        if (info->healthBar && info->healthBar->node()->parent()) info->healthBar->node()->parent()->SetActive(false);
+        n->SetLocalScale(n->localScale() * 0.5f);
+        return info;
+    };
+    burst();
+    screen->playerMonster = show(FindMonster(m), 0);
+    burst();
+    // The offer: a neighbour in the catalogue, sometimes in its evolved or base form.
+    int x = m + s.random.Range(-1, 3);
+    MonsterInfo* pick = nullptr;
+    for (MonsterInfo* c : allMonster)
+        if (c && c->ID == x) pick = c;
+    int offered = m;
+    if (pick) {
+        int e = s.random.Range(0, 100);
+        offered = x;
+        int other = e >= 40 && pick->IDMonsterEvolve >= 1 ? x + 100 : e < 40 && pick->IDMonsterEvolve <= 0 ? x - 100 : x;
+        for (MonsterInfo* c : allMonster)
+            if (c && c->ID == other) offered = other;  // a form missing from the catalogue keeps x
+    }
+    screen->monsterToExchange = show(FindMonster(offered), 1);
 }
 
 void GameController::SpawnWave(int count, int evolvedCount, const std::vector<int>& kinds) {

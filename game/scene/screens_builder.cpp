@@ -18,6 +18,7 @@
 #include "game/ui/s_gloves.h"
 #include "game/ui/s_shop.h"
 #include "game/ui/s_spin.h"
+#include "game/ui/s_exchange.h"
 #include "game/scene/spin_builder.h"
 #include "game/ui/popups.h"
 #include "game/ui/s_home.h"
@@ -634,6 +635,44 @@ SSpin* BuildSpin(Node* parent, const json& root, const json& colors, const conte
     return spin;
 }
 
+SExchange* BuildExchange(Node* parent, const json& root, const json& colors, const content::Where& at, const Art& art) {
+    const json& j = content::RequireNode(root, "exchange", at);
+    auto w = at / "exchange";
+    Node* node = Full(parent, "SExchange")->node();
+    node->SetActive(false);
+    auto* ex = node->AddComponent<SExchange>();
+    Color blue = ReadColor(colors, "privacy", at / "colors");
+    ex->imgBtnChangeSprite = {Named("VmExchangeChange", [blue] {
+                                  return paint::RoundedRect(300, 110, 40, Shaded(Color::Lerp(blue, kWhite, 0.2f), Darker(blue, 0.78f), Darker(blue, 0.45f), 6, 0.55f, 7));
+                              }, engine::Vec4(48)),
+                              nullptr};
+    ex->imgBtnExchangeSprite = {art.play, nullptr};
+    auto* title = Label(node, "Title", Text(j, "title", w), Vec2(0.f), Vec2(640.f, 90.f), 56.f);
+    title->wrap = false;
+    Anchored(title->node()->GetComponent<ui::RectTransform>(), Vec2(0.5f, 1.f), Vec2(0.f, -180.f), Vec2(640.f, 90.f));
+    struct B {
+        const char* name;
+        const char* text;
+        ui::SpritePtr sprite;
+        Vec2 pos;
+        ui::RectTransform** rect;
+        void (SExchange::*action)();
+    };
+    const B buttons[] = {{"btnChange", "change", ex->imgBtnChangeSprite[0], Vec2(-175.f, 300.f), &ex->btnChange, &SExchange::BtnChange},
+                         {"btnExchange", "trade", ex->imgBtnExchangeSprite[0], Vec2(175.f, 300.f), &ex->btnExchange, &SExchange::BtnExchange},
+                         {"btnNo", "no", art.square, Vec2(0.f, 200.f), &ex->btnNo, &SExchange::BtnNo}};
+    for (const B& b : buttons) {
+        Color tint = std::string(b.name) == "btnNo" ? Color(0.6f, 0.62f, 0.68f, 1.f) : kWhite;
+        Vec2 size = std::string(b.name) == "btnNo" ? Vec2(300.f, 84.f) : Vec2(300.f, 110.f);
+        auto* img = Picture(node, b.name, b.sprite, Vec2(0.f), size, tint);
+        *b.rect = Anchored(img->node()->GetComponent<ui::RectTransform>(), Vec2(0.5f, 0.f), b.pos, size);
+        auto action = b.action;
+        Pressable(img, [ex, action] { (ex->*action)(); });
+        Label(img->node(), "Text", Text(j, b.text, w), Vec2(0.f, 3.f), size - Vec2(10.f), 38.f)->wrap = false;
+    }
+    return ex;
+}
+
 SShop* BuildShop(Node* parent, const json& root, const json& colors, const content::Where& at, const Art& art) {
     const json& j = content::RequireNode(root, "shop", at);
     auto w = at / "shop";
@@ -958,6 +997,7 @@ ScreenObjects BuildScreens(engine::Scene& scene, UIManager& uim, const std::file
     out.collection = BuildCollection(screens, j, colors, at, art);
     out.shop = BuildShop(screens, j, colors, at, art);
     out.spin = BuildSpin(screens, j, colors, at, art);
+    out.exchange = BuildExchange(screens, j, colors, at, art);
     {
         SShop* shop = out.shop;
         out.home->shopHasNewOffer = [shop] { return shop->CheckNewShopMonster(false); };
@@ -992,6 +1032,7 @@ ScreenObjects BuildScreens(engine::Scene& scene, UIManager& uim, const std::file
     uim.sCollection = out.collection;
     uim.sShop = out.shop;
     uim.sSpin = out.spin;
+    uim.sExchange = out.exchange;
     uim.pTutorial1 = t1;
     uim.pTutorial2 = t2;
     uim.pTutorial3 = t3;

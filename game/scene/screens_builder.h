@@ -15,6 +15,7 @@ class SGloves;
 class SCollection;
 class SShop;
 class SSpin;
+class SExchange;
 class Version;
 class Toast;
 namespace engine::ui {
@@ -32,6 +33,7 @@ struct ScreenObjects {
     SCollection* collection = nullptr;
     SShop* shop = nullptr;
     SSpin* spin = nullptr;
+    SExchange* exchange = nullptr;
     Version* version = nullptr;
     Toast* toast = nullptr;
 };

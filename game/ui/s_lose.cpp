@@ -113,8 +113,7 @@ void SLose::AfterNo() {
         return;
     }
     AddPrefInt(SS::saveExchangePoint, 2);
-    // The exchange map is not here yet: home either way.
-    LoadLevelAndGoHome();
+    ContinueMainLine();
 }
 
 void SLose::RewardGloves(float result, ui::Image* imgResult) { StartRoutine(IERewardGloves(result, imgResult)); }

@@ -1,4 +1,5 @@
 #include "game/ui/s_win.h"
+#include "game/ui/s_exchange.h"
 #include "game/ui/s_ingame.h"
 #include "game/monsters/buff.h"
 
@@ -137,6 +138,15 @@ void LoadLevelAndGoHome() {
     if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SHome);
 }
 
+void ContinueMainLine() {
+    if (SExchange::IsDue() && GameController::ins && UIManager::ins && UIManager::ins->sExchange) {
+        GameController::ins->LoadExchangeMap();
+        UIManager::ins->ShowScreen(ScreenX::SExchange);
+        return;
+    }
+    LoadLevelAndGoHome();
+}
+
 }  // namespace result_flow
 
 using namespace result_flow;
@@ -221,6 +231,5 @@ void SWin::BtnNext() {
         return;
     }
     AddPrefInt(SS::saveExchangePoint, 1);
-    // The exchange map is not here yet: home either way.
-    LoadLevelAndGoHome();
+    ContinueMainLine();
 }

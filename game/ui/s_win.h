@@ -49,6 +49,8 @@ void ResetAfterResult();
 int PrefInt(const std::string& key);
 void AddPrefInt(const std::string& key, int delta);
 void Click();
-// Loads the current level and shows home (the exchange map and arena lobby are not here yet).
+// Loads the current level and shows home.
 void LoadLevelAndGoHome();
+// After a result: the exchange when it is due, else the current level and home.
+void ContinueMainLine();
 }  // namespace result_flow

@@ -79,7 +79,7 @@ bool PlayOneLevel(GameFixture& g, PlayerBot& bot, bool trace) {
     SWin* win = static_cast<SWin*>(UIManager::ins->sWin);
     if (!g.ts().StepUntil([&] { return win->btnNext->interactable; }, 6.f)) return false;
     bot.Tap(win->btnNext->node());
-    return g.ts().StepUntil([&] { return UIManager::ins->currentScreen == ScreenX::SHome; }, 3.f);
+    return bot.BackToHome();
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "game/data/static_string.h"
 #include "game/ui/p_daily_reward.h"
 #include "game/ui/s_spin.h"
+#include "game/ui/s_exchange.h"
+#include "game/level/monster_view.h"
 #include "tests/game/ui/screens_fixture.h"
 
 using SS = game::StaticString;
@@ -104,6 +106,15 @@ TEST(ScreenPictures, WritesHomeSettingsAndHud) {
     }
     s.ui->ShowScreen(ScreenX::SHome);
     s.f.ts().StepSeconds(0.8f);
+    if (!tutorial && s.ui->monsterView) {
+        s.ui->monsterView->RewardMonster(s.f.gc().FindMonster(12));
+        s.f.gc().LoadExchangeMap();
+        s.ui->ShowScreen(ScreenX::SExchange);
+        s.f.ts().StepSeconds(3.f);
+        shot("exchange.png");
+        if (auto* ex = dynamic_cast<SExchange*>(s.ui->sExchange)) ex->BtnNo();
+        s.f.ts().StepSeconds(1.f);
+    }
     s.home->BtnPlay();
     s.f.ts().StepSeconds(1.5f);
     shot("hud.png");

@@ -1,0 +1,193 @@
+#include "game/ui/s_exchange.h"
+
+#include "engine/render/components.h"
+#include "engine/store/preference_store.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/tweens.h"
+#include "engine/ui/widgets.h"
+#include "game/data/static_string.h"
+#include "game/foundation/pools.h"
+#include "game/level/game_controller.h"
+#include "game/level/monster_view.h"
+#include "game/monsters/enemy_monster.h"
+#include "game/monsters/monster_info.h"
+#include "game/monsters/monster_util.h"
+#include "game/player/player_controller.h"
+#include "game/player/projectile_mover.h"
+#include "game/services/audio_manager.h"
+#include "game/services/manager_ads.h"
+
+using SS = game::StaticString;
+using engine::Vec2;
+using engine::Vec3;
+namespace ui = engine::ui;
+
+namespace {
+
+void Play(const char* sound) {
+    if (AudioManager::ins) AudioManager::ins->PlayOther(sound, 1);
+}
+
+void Rewarded(const std::string& placement, std::function<void()> then) {
+    if (ManagerAds::ins) ManagerAds::ins->ShowRewarded(then, placement);
+    else then();
+}
+
+// The offered monster's dying effect at the centre of `m`'s mesh, for three seconds.
+void Puff(MonsterInfo* effectOf, MonsterInfo* m) {
+    if (!effectOf || !m || !effectOf->dyingFX || !PoolVFX::pool) return;
+    engine::Node* fx = PoolVFX::pool->Spawn(effectOf->dyingFX, monster_util::MeshCenter(m->node()), engine::Euler(-90.f, 0.f, 0.f));
+    if (fx) PoolVFX::pool->Despawn(fx, 3.f);
+}
+
+// The health bar hidden while a monster is on show comes back before the monster returns to
+// the pool, so the next wild monster made from it has its bar.
+void ShowBar(MonsterInfo* m) {
+    if (m && m->healthBar && m->healthBar->node()->parent()) m->healthBar->node()->parent()->SetActive(true);
+}
+
+}  // namespace
+
+bool SExchange::IsDue() {
+    auto* gc = GameController::ins;
+    MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
+    if (!gc || !gc->prefs || !bar || gc->prefs->GetInt(SS::saveExchangePoint) <= 5) return false;
+    for (size_t i = 1; i < bar->allBallButton.size(); ++i)
+        if (bar->allBallButton[i] && bar->allBallButton[i]->IDMonster > 0) return true;
+    return false;
+}
+
+void SExchange::Show(bool value) {
+    UIController::Show(value);
+    if (!value) return;
+    busy_ = false;
+    if (auto* gc = GameController::ins; gc && gc->prefs) gc->prefs->SetInt(SS::saveExchangePoint, 0);
+    for (auto [rt, sprite] : {std::pair{btnChange, imgBtnChangeSprite[0]}, std::pair{btnExchange, imgBtnExchangeSprite[0]}})
+        if (rt)
+            if (auto* img = rt->node()->GetComponent<ui::Image>()) img->sprite = sprite;
+    if (btnChange) {
+        btnChange->anchoredPosition = Vec2(-800, 300);
+        ui::TweenAnchorPos(btnChange, Vec2(-175, 300), 0.5f);
+    }
+    if (btnNo) btnNo->anchoredPosition = Vec2(0, -400);
+    if (btnExchange) {
+        btnExchange->anchoredPosition = Vec2(800, 300);
+        auto* no = btnNo;
+        ui::TweenAnchorPos(btnExchange, Vec2(175, 300), 0.5f)->OnComplete([no] {
+            if (!no) return;
+            ui::TweenAnchorPos(no, no->anchoredPosition, 1.5f)->OnComplete([no] { ui::TweenAnchorPos(no, Vec2(0, 200), 0.5f); });
+        });
+    }
+}
+
+void SExchange::BtnChange() {
+    if (busy_) return;
+    Play("Click");
+    std::weak_ptr<engine::Component> self = weak();
+    Rewarded("ChangeMonsterToExchange", [self, this] {
+        if (self.expired() || busy_) return;
+        for (MonsterInfo* m : {playerMonster, monsterToExchange}) {
+            ShowBar(m);
+            if (auto* e = m ? m->node()->GetComponent<EnemyMonster>() : nullptr) e->OnDespawn(true);
+        }
+        playerMonster = monsterToExchange = nullptr;
+        if (GameController::ins) GameController::ins->GetMonsterToExchange();
+    });
+}
+
+// Takes both shown monsters off the map and out of the enemy list.
+void SExchange::DropShown(bool intoPool) {
+    auto* gc = GameController::ins;
+    for (MonsterInfo* m : {playerMonster, monsterToExchange}) {
+        if (!m) continue;
+        ShowBar(m);
+        auto* e = m->node()->GetComponent<EnemyMonster>();
+        if (gc && e) std::erase(gc->listEnemyMonster, e);
+        if (intoPool && PoolEnemyMonster::pool && PoolEnemyMonster::pool->IsSpawned(m->node())) PoolEnemyMonster::pool->Despawn(m->node());
+    }
+    playerMonster = monsterToExchange = nullptr;
+}
+
+void SExchange::SlideOutThenGoHome() {
+    if (btnChange) ui::TweenAnchorPos(btnChange, Vec2(-800, 300), 0.5f);
+    if (btnExchange) ui::TweenAnchorPos(btnExchange, Vec2(800, 300), 0.5f);
+    auto home = [] {
+        auto* gc = GameController::ins;
+        if (gc) {
+            gc->isExchangeMap = false;
+            if (gc->player && gc->player->handRenderer) gc->player->handRenderer->SetEnabled(true);
+            gc->LoadLevel();
+        }
+        if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SHome);
+    };
+    if (btnNo) ui::TweenAnchorPos(btnNo, Vec2(0, -400), 0.5f)->OnComplete(home);
+    else home();
+}
+
+void SExchange::BtnExchange() {
+    if (busy_ || !playerMonster || !monsterToExchange) return;
+    Play("TradeConfirmed");
+    std::weak_ptr<engine::Component> self = weak();
+    Rewarded("ExchangeMonster", [self, this] {
+        if (self.expired() || busy_ || !playerMonster || !monsterToExchange) return;
+        busy_ = true;
+        engine::Scene& s = *node()->scene();
+        auto* gc = GameController::ins;
+        for (MonsterInfo* m : {playerMonster, monsterToExchange}) {
+            s.tweens().Scale(m->node(), Vec3(0.f), 0.15f);
+            Puff(monsterToExchange, m);
+        }
+        // The offered monster's shot carries it over to the avatar.
+        engine::Node* gift = monsterToExchange->attackFX ? s.Instantiate(monsterToExchange->attackFX) : nullptr;
+        if (gift) {
+            if (auto* mover = gift->GetComponent<ProjectileMover>()) mover->SetEnabled(false);
+            gift->SetPosition(monsterToExchange->node()->position());
+            gift->SetRotation(monsterToExchange->node()->rotation());
+        }
+        Vec3 to = gc && gc->player ? gc->player->node()->position() - gc->player->node()->right() - gc->player->node()->up() : Vec3(0.f);
+        int offered = monsterToExchange->ID;
+        BtnChoseMonster* slot = btnControllMonsterExchange;
+        std::weak_ptr<engine::Node> giftRef = gift ? gift->weak() : std::weak_ptr<engine::Node>{};
+        auto landed = [self, this, offered, slot, giftRef] {
+            if (self.expired()) return;
+            auto* gc = GameController::ins;
+            if (slot && slot->IsAlive()) {
+                slot->IDMonster = offered;
+                slot->OnSpawn();
+            }
+            if (gc) {
+                gc->SaveMonsterCollection(offered);
+                gc->SaveMonsterView();
+            }
+            DropShown(true);
+            if (auto g = giftRef.lock(); g && g->IsAlive()) node()->scene()->Destroy(g.get());
+            SlideOutThenGoHome();
+        };
+        if (gift) s.tweens().Jump(gift, to, 1.f, 1, 1.5f)->OnComplete(landed);
+        else s.tweens().Timer(1.5f, this)->OnComplete(landed);
+    });
+}
+
+void SExchange::BtnNo() {
+    if (busy_) return;
+    busy_ = true;
+    Play("Click");
+    engine::Scene& s = *node()->scene();
+    std::weak_ptr<engine::Component> self = weak();
+    auto gone = [self, this] {
+        if (self.expired()) return;
+        DropShown(true);
+        SlideOutThenGoHome();
+    };
+    bool any = false;
+    for (MonsterInfo* m : {playerMonster, monsterToExchange}) {
+        if (!m) continue;
+        Puff(monsterToExchange, m);
+        auto t = s.tweens().Scale(m->node(), Vec3(0.f), 0.15f);
+        if (!any) t->OnComplete(gone);
+        any = true;
+    }
+    if (!any) gone();
+}

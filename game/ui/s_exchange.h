@@ -1,0 +1,41 @@
+#pragma once
+// The monster exchange: one of the player's monsters and an offered one stand side by side on
+// the exchange map; the player trades, asks for another pairing, or declines.
+#include <array>
+
+#include "engine/core/template.h"
+#include "engine/ui/sprite.h"
+#include "game/ui/ui_manager.h"
+
+class BtnChoseMonster;
+class MonsterInfo;
+
+namespace engine::ui {
+class RectTransform;
+}
+
+class SExchange : public UIController {
+public:
+    engine::ui::RectTransform* btnChange = nullptr;
+    engine::ui::RectTransform* btnExchange = nullptr;
+    engine::ui::RectTransform* btnNo = nullptr;
+    std::array<engine::ui::SpritePtr, 2> imgBtnChangeSprite;
+    std::array<engine::ui::SpritePtr, 2> imgBtnExchangeSprite;
+    MonsterInfo* playerMonster = nullptr;
+    MonsterInfo* monsterToExchange = nullptr;
+    BtnChoseMonster* btnControllMonsterExchange = nullptr;
+    engine::TemplatePtr freeMonsterFX;
+
+    // Whether the exchange replaces the next level: enough points and a monster in the bar.
+    static bool IsDue();
+
+    void Show(bool value) override;
+    void BtnChange();
+    void BtnExchange();
+    void BtnNo();
+
+private:
+    void SlideOutThenGoHome();
+    void DropShown(bool intoPool);
+    bool busy_ = false;
+};

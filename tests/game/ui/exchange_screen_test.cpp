@@ -1,0 +1,120 @@
+// The monster exchange on the real main scene: due after enough results with a monster in the
+// bar, opened by the win screen's next, and answered with taps.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "engine/store/preference_store.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/widgets.h"
+#include "game/data/static_string.h"
+#include "game/foundation/map_controller.h"
+#include "game/level/game_controller.h"
+#include "game/level/monster_view.h"
+#include "game/monsters/monster_info.h"
+#include "game/ui/s_exchange.h"
+#include "game/ui/s_win.h"
+#include "game/ui/ui_manager.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/player_bot.h"
+
+using SS = game::StaticString;
+using testing_support::GameFixture;
+using testing_support::PlayerBot;
+
+namespace {
+
+struct Exchange {
+    GameFixture g{5};
+    PlayerBot bot{g};
+    UIManager* ui = UIManager::ins;
+    SExchange* ex = nullptr;
+    MonsterView* bar = nullptr;
+
+    Exchange() {
+        g.SetInt(SS::checkFirstTimePlay, 0);
+        g.SetInt(SS::saveLevel, 5);
+        g.ts().StepSeconds(1.f);
+        ex = dynamic_cast<SExchange*>(ui->sExchange);
+        bar = ui->monsterView;
+    }
+    BtnChoseMonster* Give(int id) {
+        bar->RewardMonster(g.gc().FindMonster(id));
+        for (size_t i = 1; i < bar->allBallButton.size(); ++i)
+            if (bar->allBallButton[i]->IDMonster == id) return bar->allBallButton[i];
+        return nullptr;
+    }
+    // A won level, then next: the exchange opens when due.
+    bool WinAndNext() {
+        ui->ShowScreen(ScreenX::SWin);
+        auto* win = dynamic_cast<SWin*>(ui->sWin);
+        if (!bot.StepUntil([&] { return win->btnNext->interactable; }, 6.f)) return false;
+        bot.Tap(win->btnNext->node());
+        return bot.StepUntil([&] { return ui->currentScreen == ScreenX::SExchange || ui->currentScreen == ScreenX::SHome; }, 3.f);
+    }
+    void WaitButtons() { bot.StepSeconds(2.8f); }
+};
+
+}  // namespace
+
+TEST(MonsterExchange, IsDueOnlyWithPointsAndAMonsterInTheBar) {
+    Exchange x;
+    ASSERT_NE(x.ex, nullptr);
+    x.g.SetInt(SS::saveExchangePoint, 9);
+    EXPECT_FALSE(SExchange::IsDue()) << "an empty bar is never sent to the exchange";
+    x.Give(12);
+    EXPECT_TRUE(SExchange::IsDue());
+    x.g.SetInt(SS::saveExchangePoint, 5);
+    EXPECT_FALSE(SExchange::IsDue());
+}
+
+TEST(MonsterExchange, NextOpensItAndATradePutsTheOfferOnTheSameButton) {
+    Exchange x;
+    BtnChoseMonster* slot = x.Give(12);
+    ASSERT_NE(slot, nullptr);
+    x.g.SetInt(SS::saveExchangePoint, 5);
+    ASSERT_TRUE(x.WinAndNext());
+    ASSERT_EQ(x.ui->currentScreen, ScreenX::SExchange);
+    GameController& gc = x.g.gc();
+    EXPECT_TRUE(gc.isExchangeMap);
+    EXPECT_EQ(x.g.GetInt(SS::saveExchangePoint), 0) << "showing the screen resets the points";
+    ASSERT_NE(x.ex->playerMonster, nullptr);
+    ASSERT_NE(x.ex->monsterToExchange, nullptr);
+    EXPECT_EQ(x.ex->playerMonster->ID, 12);
+    int offered = x.ex->monsterToExchange->ID;
+    int base = offered > 100 ? offered - 100 : offered;
+    EXPECT_TRUE(base >= 11 && base <= 14) << offered;
+    EXPECT_EQ(x.ex->btnControllMonsterExchange, slot);
+
+    x.WaitButtons();
+    EXPECT_NEAR(x.ex->btnNo->anchoredPosition.y, 200.f, 0.5f);
+    x.bot.Tap(x.ex->btnExchange->node());
+    ASSERT_TRUE(x.bot.StepUntil([&] { return x.ui->currentScreen == ScreenX::SHome; }, 5.f));
+    EXPECT_FALSE(gc.isExchangeMap);
+    EXPECT_EQ(slot->IDMonster, offered);
+    auto collection = gc.LoadMonsterCollection();
+    EXPECT_NE(std::find(collection.begin(), collection.end(), offered), collection.end());
+    EXPECT_EQ(x.g.GetInt(SS::saveLevel), 6) << "the main line moved on by the win, not by the exchange";
+    ASSERT_NE(gc.currentMap, nullptr);
+    EXPECT_NE(gc.currentMap->node()->sourceTemplate(), gc.exchangeMaps->node()->sourceTemplate()) << "the level's own map again";
+}
+
+TEST(MonsterExchange, ChangeDrawsAgainAndNoLeavesTheBarAsItWas) {
+    Exchange x;
+    BtnChoseMonster* slot = x.Give(30);
+    x.g.SetInt(SS::saveExchangePoint, 5);
+    ASSERT_TRUE(x.WinAndNext());
+    ASSERT_EQ(x.ui->currentScreen, ScreenX::SExchange);
+    x.WaitButtons();
+    MonsterInfo* firstOffer = x.ex->monsterToExchange;
+    x.bot.Tap(x.ex->btnChange->node());
+    x.bot.StepSeconds(0.3f);
+    ASSERT_NE(x.ex->monsterToExchange, nullptr);
+    EXPECT_NE(x.ex->monsterToExchange, firstOffer) << "a new pairing";
+    EXPECT_EQ(x.g.gc().listEnemyMonster.size(), 2u);
+
+    x.bot.Tap(x.ex->btnNo->node());
+    ASSERT_TRUE(x.bot.StepUntil([&] { return x.ui->currentScreen == ScreenX::SHome; }, 5.f));
+    EXPECT_EQ(slot->IDMonster, 30);
+    EXPECT_FALSE(x.g.gc().isExchangeMap);
+}
