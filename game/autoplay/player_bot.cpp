@@ -194,10 +194,10 @@ bool PlayerBot::BackToHome(float maxSeconds) {
         return false;
     if (ui->currentScreen == ScreenX::SExchange) {
         auto* ex = dynamic_cast<SExchange*>(ui->sExchange);
-        if (!ex || !ex->btnExchange) return false;
-        // The buttons slide in; trade once they stand still.
-        StepSeconds(0.7f);
-        Tap(ex->btnExchange->node());
+        if (!ex || !ex->btnNo) return false;
+        // The buttons slide in; decline once "no" stands still (the team stays as it was).
+        StepSeconds(2.8f);
+        Tap(ex->btnNo->node());
         if (!StepUntil([ui] { return ui->currentScreen == ScreenX::SHome; }, maxSeconds)) return false;
     }
     return true;

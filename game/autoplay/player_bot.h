@@ -48,7 +48,7 @@ public:
 
     // Catches the monster with an empty slot; true when it joined the bar.
     bool Catch(EnemyMonster* wild, float maxSeconds = 12.f);
-    // After a result: waits for the home screen, taking the trade when the exchange opens first.
+    // After a result: waits for the home screen, declining the trade when the exchange opens first.
     bool BackToHome(float maxSeconds = 10.f);
     // Throws the slot's monster at the ground before the wild monster.
     bool ThrowAt(BtnChoseMonster* slot, EnemyMonster* wild, float maxSeconds = 6.f);

@@ -215,6 +215,7 @@ void EnemyMonster::MoveToTarget(float speed) {
 
 void EnemyMonster::AttackEvents() {
     if (!node()->activeInHierarchy()) return;
+    if (gameController->isExchangeMap) return;  // the monsters on show for a trade never fight
     if (gameController->isEvolving) {
         PlaySound(info->attackZone >= 5.f ? "Attack" : "MeleeAttack", 1.f);
         if (gameController->player) gameController->player->ShakePlayer();

@@ -117,7 +117,11 @@ void SExchange::SlideOutThenGoHome() {
         auto* gc = GameController::ins;
         if (gc) {
             gc->isExchangeMap = false;
-            if (gc->player && gc->player->handRenderer) gc->player->handRenderer->SetEnabled(true);
+            if (gc->player) {
+                if (gc->player->handRenderer) gc->player->handRenderer->SetEnabled(true);
+                // Turned towards the exchange, the avatar would face away from the next map.
+                gc->player->node()->SetLocalRotation(engine::Identity());
+            }
             gc->LoadLevel();
         }
         if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SHome);

@@ -101,15 +101,26 @@ TEST(WorldMaps, EveryMapHasItsSpawnPointsGroundAndAWalkableMeshUnderThem) {
         EXPECT_FALSE(gc->isTrigger());
         for (Node* sea : Tagged(map, "Sea")) EXPECT_TRUE(sea->GetComponent<engine::Collider>()->isTrigger());
 
-        // The avatar sees the wild side down the map, the boss behind it.
         Vec3 eye = mc->playerPos[0]->position();
-        for (auto* p : mc->enemiesPos) {
-            float d = Flat(p->position(), eye);
-            EXPECT_GE(d, 10.f);
-            EXPECT_LE(d, 16.f);
-            EXPECT_GT(glm::dot(p->position() - eye, mc->playerPos[0]->forward()), 0.f);
+        if (e.kind == "exchange") {
+            // The two monsters on show stand side by side before the avatar as it turns to them
+            // (-135 degrees), out of reach of an attack.
+            Vec3 facing = engine::Euler(0.f, -135.f, 0.f) * engine::kForward;
+            for (size_t i = 0; i < 2; ++i) {
+                Vec3 p = mc->enemiesPos[i]->position();
+                EXPECT_GT(Flat(p, eye), 6.5f);
+                EXPECT_GT(glm::dot(glm::normalize(p - eye), facing), 0.9f);
+            }
+        } else {
+            // The avatar sees the wild side down the map, the boss behind it.
+            for (auto* p : mc->enemiesPos) {
+                float d = Flat(p->position(), eye);
+                EXPECT_GE(d, 10.f);
+                EXPECT_LE(d, 16.f);
+                EXPECT_GT(glm::dot(p->position() - eye, mc->playerPos[0]->forward()), 0.f);
+            }
+            EXPECT_GT(Flat(mc->playerPos[1]->position(), eye), Flat(mc->enemiesPos[0]->position(), eye));
         }
-        EXPECT_GT(Flat(mc->playerPos[1]->position(), eye), Flat(mc->enemiesPos[0]->position(), eye));
 
         graph->center = map->position();
         ASSERT_TRUE(graph->Scan());

@@ -12,6 +12,7 @@
 #include "game/level/game_controller.h"
 #include "game/level/monster_view.h"
 #include "game/monsters/monster_info.h"
+#include "game/player/player_controller.h"
 #include "game/ui/s_exchange.h"
 #include "game/ui/s_win.h"
 #include "game/ui/ui_manager.h"
@@ -106,6 +107,10 @@ TEST(MonsterExchange, ChangeDrawsAgainAndNoLeavesTheBarAsItWas) {
     ASSERT_TRUE(x.WinAndNext());
     ASSERT_EQ(x.ui->currentScreen, ScreenX::SExchange);
     x.WaitButtons();
+    // The monsters on show never attack: the player can think it over.
+    x.bot.StepSeconds(6.f);
+    EXPECT_FALSE(x.g.gc().isLosing);
+    EXPECT_EQ(x.ui->currentScreen, ScreenX::SExchange);
     MonsterInfo* firstOffer = x.ex->monsterToExchange;
     x.bot.Tap(x.ex->btnChange->node());
     x.bot.StepSeconds(0.3f);
@@ -117,4 +122,6 @@ TEST(MonsterExchange, ChangeDrawsAgainAndNoLeavesTheBarAsItWas) {
     ASSERT_TRUE(x.bot.StepUntil([&] { return x.ui->currentScreen == ScreenX::SHome; }, 5.f));
     EXPECT_EQ(slot->IDMonster, 30);
     EXPECT_FALSE(x.g.gc().isExchangeMap);
+    engine::Vec3 ahead = x.g.gc().player->node()->forward();
+    EXPECT_NEAR(ahead.z, 1.f, 1e-3f) << "the avatar faces down the next map again";
 }
