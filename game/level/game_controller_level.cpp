@@ -157,6 +157,8 @@ void GameController::LoadSpin() {
     isSpin = true;
     if (sea) sea->SetActive(false);
     if (!spin) return;
+    for (engine::Node* b : spin->allSpinBall)
+        if (b && b->IsAlive()) node()->scene()->Destroy(b);  // a machine built again starts with its own balls only
     spin->allSpinBall.clear();
     if (player) {
         player->node()->SetPosition(Vec3(0.f));
