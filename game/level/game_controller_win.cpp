@@ -42,12 +42,7 @@ float HandClipLength(PlayerController* player, const std::string& state) {
 
 // The ball and the monster the hand holds go.
 void EmptyHand(PlayerController* player) {
-    if (!player || !player->handEvents) return;
-    HandEvents* h = player->handEvents;
-    for (engine::Node** held : {&h->newBall, &h->monsterOnHand}) {
-        if (*held && (*held)->IsAlive()) (*held)->scene()->Destroy(*held);
-        *held = nullptr;
-    }
+    if (player && player->handEvents) player->handEvents->DropHeld();
 }
 
 void Interstitial(const std::string& placement, std::function<void()> then) {

@@ -66,6 +66,13 @@ void HandEvents::ReleaseHeldBall() {
     monsterOnHand = nullptr;
 }
 
+void HandEvents::DropHeld() {
+    for (engine::Node** held : {&newBall, &monsterOnHand}) {
+        if (*held && (*held)->IsAlive()) (*held)->scene()->Destroy(*held);
+        *held = nullptr;
+    }
+}
+
 void HandEvents::GetBall() {
     engine::Scene& s = *node()->scene();
     DestroyIfAlive(s, heldModel_);

@@ -61,6 +61,8 @@ public:
 
     // The thrown box has left the hand: it is no longer the held box.
     void ReleaseHeldBall();
+    // Destroys the ball and the monster model the hand holds, if any.
+    void DropHeld();
 
 private:
     std::weak_ptr<engine::Node> heldBall_, heldModel_;

@@ -8,7 +8,6 @@
 #include "game/level/game_controller.h"
 #include "game/level/monster_view.h"
 #include "game/monsters/monster_info.h"
-#include "game/services/audio_manager.h"
 #include "game/ui/s_home.h"
 
 using SS = game::StaticString;
@@ -17,20 +16,14 @@ namespace ui = engine::ui;
 
 namespace {
 
-engine::PreferenceStore* Prefs() { return GameController::ins ? GameController::ins->prefs : nullptr; }
-
 int Claimed() {
-    auto* p = Prefs();
+    auto* p = GamePrefs();
     return p ? p->GetInt(SS::saveDailyClaimed) : 0;
 }
 
 bool CanClaim() {
     auto* home = UIManager::ins ? dynamic_cast<SHome*>(UIManager::ins->sHome) : nullptr;
     return home && home->CanClaimDailyReward();
-}
-
-void Play(const char* sound) {
-    if (AudioManager::ins) AudioManager::ins->PlayOther(sound, 1);
 }
 
 MonsterView* Bar() { return UIManager::ins ? UIManager::ins->monsterView : nullptr; }
@@ -107,17 +100,17 @@ void PDailyReward::GiveReward(int claimed) {
 }
 
 void PDailyReward::BtnClaim() {
-    Play("Click");
+    PlayUiSound("Click");
     int c = Claimed();
     if (!CanClaim() || c >= kDays) return;
     GiveReward(c);
-    if (auto* p = Prefs()) {
+    if (auto* p = GamePrefs()) {
         p->SetInt(SS::saveDailyClaimed, c + 1);
         auto* gc = GameController::ins;
         auto now = gc && gc->clock ? gc->clock() : std::chrono::system_clock::now();
         p->SetString(SS::saveTimeLastDailyClaim, game::EncodeDateTimeText(now));
     }
-    Play("Win");
+    PlayUiSound("Win");
     if (panelReward) panelReward->SetActive(true);
 }
 
@@ -128,7 +121,7 @@ void PDailyReward::ClosePanel() {
 }
 
 void PDailyReward::BtnQuit() {
-    Play("Click");
+    PlayUiSound("Click");
     auto close = [] {
         auto* ui = UIManager::ins;
         if (!ui) return;

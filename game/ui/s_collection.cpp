@@ -13,7 +13,6 @@
 #include "game/level/game_controller.h"
 #include "game/level/monster_view.h"
 #include "game/monsters/monster_info.h"
-#include "game/services/audio_manager.h"
 
 using SS = game::StaticString;
 using engine::Color;
@@ -21,10 +20,6 @@ using engine::Vec2;
 namespace ui = engine::ui;
 
 namespace {
-
-void Play(const char* sound) {
-    if (AudioManager::ins) AudioManager::ins->PlayOther(sound, 1);
-}
 
 bool InWorld(const MonsterInfo* m, int w) { return std::find(m->world.begin(), m->world.end(), w) != m->world.end(); }
 
@@ -87,7 +82,7 @@ void CollectionReward::OnSpawn(ClaimMode _claimMode, Vec2 anchoredPosition, engi
 }
 
 void CollectionReward::Claim() {
-    Play("Win");
+    PlayUiSound("Win");
     auto* screen = UIManager::ins ? dynamic_cast<SCollection*>(UIManager::ins->sCollection) : nullptr;
     if (claimMode == ClaimMode::claimMonster) {
         if (screen) screen->ClaimMonster(IDMonsterReward);
@@ -209,7 +204,7 @@ bool SCollection::CheckReward() {
 }
 
 void SCollection::SelectPage(int page) {
-    Play("Click");
+    PlayUiSound("Click");
     for (int i = 0; i < 3; ++i) {
         ui::Image* tab = btnTab[size_t(i)];
         if (!tab) continue;
@@ -225,7 +220,7 @@ void SCollection::BtnFire() { SelectPage(1); }
 void SCollection::BtnWater() { SelectPage(2); }
 
 void SCollection::BtnBack() {
-    Play("Click");
+    PlayUiSound("Click");
     std::weak_ptr<engine::Component> self = weak();
     auto leave = [self, this] {
         if (self.expired()) return;
@@ -241,7 +236,7 @@ void SCollection::BtnBack() {
 }
 
 void SCollection::ClaimMonsterBall() {
-    Play("Click");
+    PlayUiSound("Click");
     auto* gc = GameController::ins;
     if (UIManager::ins && UIManager::ins->monsterView) UIManager::ins->monsterView->AddEmptyButtonNotScroll();
     if (gc) {
@@ -251,7 +246,7 @@ void SCollection::ClaimMonsterBall() {
 }
 
 void SCollection::ClaimMonster(int IDMonsterReward) {
-    Play("Click");
+    PlayUiSound("Click");
     auto* gc = GameController::ins;
     if (!gc) return;
     if (UIManager::ins && UIManager::ins->monsterView) UIManager::ins->monsterView->RewardMonster(gc->FindMonster(IDMonsterReward));

@@ -16,7 +16,6 @@
 #include "game/monsters/monster_util.h"
 #include "game/player/player_controller.h"
 #include "game/player/projectile_mover.h"
-#include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
 
 using SS = game::StaticString;
@@ -25,10 +24,6 @@ using engine::Vec3;
 namespace ui = engine::ui;
 
 namespace {
-
-void Play(const char* sound) {
-    if (AudioManager::ins) AudioManager::ins->PlayOther(sound, 1);
-}
 
 void Rewarded(const std::string& placement, std::function<void()> then) {
     if (ManagerAds::ins) ManagerAds::ins->ShowRewarded(then, placement);
@@ -84,7 +79,7 @@ void SExchange::Show(bool value) {
 
 void SExchange::BtnChange() {
     if (busy_) return;
-    Play("Click");
+    PlayUiSound("Click");
     std::weak_ptr<engine::Component> self = weak();
     Rewarded("ChangeMonsterToExchange", [self, this] {
         if (self.expired() || busy_) return;
@@ -132,7 +127,7 @@ void SExchange::SlideOutThenGoHome() {
 
 void SExchange::BtnExchange() {
     if (busy_ || !playerMonster || !monsterToExchange) return;
-    Play("TradeConfirmed");
+    PlayUiSound("TradeConfirmed");
     std::weak_ptr<engine::Component> self = weak();
     Rewarded("ExchangeMonster", [self, this] {
         if (self.expired() || busy_ || !playerMonster || !monsterToExchange) return;
@@ -177,7 +172,7 @@ void SExchange::BtnExchange() {
 void SExchange::BtnNo() {
     if (busy_) return;
     busy_ = true;
-    Play("Click");
+    PlayUiSound("Click");
     engine::Scene& s = *node()->scene();
     std::weak_ptr<engine::Component> self = weak();
     auto gone = [self, this] {

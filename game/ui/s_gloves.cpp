@@ -8,17 +8,12 @@
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
 #include "game/player/player_controller.h"
-#include "game/services/audio_manager.h"
 
 using SS = game::StaticString;
 using engine::Vec2;
 namespace ui = engine::ui;
 
 namespace {
-
-void Click() {
-    if (AudioManager::ins) AudioManager::ins->PlayOther("Click", 1);
-}
 
 int Equipped() {
     auto* gc = GameController::ins;
@@ -67,7 +62,7 @@ void GlovesItem::OnSpawn(int _ID) {
 }
 
 void GlovesItem::BtnEquip() {
-    Click();
+    PlayUiSound("Click");
     auto* gc = GameController::ins;
     if (!gc) return;
     float s = Status(ID);
@@ -121,7 +116,7 @@ void SGloves::Show(bool value) {
 }
 
 void SGloves::BtnBack() {
-    Click();
+    PlayUiSound("Click");
     auto leave = [this] {
         if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SHome);
         ClearItems();

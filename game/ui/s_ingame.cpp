@@ -178,11 +178,7 @@ void SIngame::LeaveLevel() {
         if (auto* p = gc->player) {
             if (p->animator && !p->clipIdle1.empty()) p->animator->Play(p->clipIdle1);
             p->DisableLaser();
-            if (HandEvents* h = p->handEvents) {
-                auto* s = node()->scene();
-                if (h->newBall) s->Destroy(h->newBall), h->newBall = nullptr;
-                if (h->monsterOnHand) s->Destroy(h->monsterOnHand), h->monsterOnHand = nullptr;
-            }
+            if (p->handEvents) p->handEvents->DropHeld();
         }
     }
     // Cards still offered or shown go; the field they switched off comes back for the next play.

@@ -13,21 +13,10 @@
 #include "game/level/monster_view.h"
 #include "game/player/hand_events.h"
 #include "game/player/player_controller.h"
-#include "game/services/audio_manager.h"
 
 using SS = game::StaticString;
 using engine::Vec2;
 namespace ui = engine::ui;
-
-namespace {
-
-void Play(const char* sound) {
-    if (AudioManager::ins) AudioManager::ins->PlayOther(sound, 1);
-}
-
-engine::PreferenceStore* Prefs() { return GameController::ins ? GameController::ins->prefs : nullptr; }
-
-}  // namespace
 
 bool SShop::CheckMonsterAvailable(int IDMonster) {
     MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
@@ -38,7 +27,7 @@ bool SShop::CheckMonsterAvailable(int IDMonster) {
 }
 
 bool SShop::CheckNewShopMonster(bool viewed) {
-    auto* p = Prefs();
+    auto* p = GamePrefs();
     int level = p ? p->GetInt(SS::saveLevel) : 0;
     int open = 0;
     for (size_t i = 0; i < kOffers.size(); ++i) {
@@ -55,7 +44,7 @@ bool SShop::CheckNewShopMonster(bool viewed) {
 
 void SShop::BtnMonster(int offer) {
     if (offer < 0 || size_t(offer) >= kOffers.size()) return;
-    Play("Buy");
+    PlayUiSound("Buy");
     auto* gc = GameController::ins;
     MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
     if (gc && bar) bar->RewardMonster(gc->FindMonster(kOffers[size_t(offer)].monster));
@@ -74,7 +63,7 @@ void SShop::Show(bool value) {
 }
 
 void SShop::BtnBack() {
-    Play("Click");
+    PlayUiSound("Click");
     auto home = [] {
         if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SHome);
     };
@@ -87,7 +76,7 @@ void SShop::BtnBack() {
 }
 
 void SShop::BtnSetLevel() {
-    Play("Click");
+    PlayUiSound("Click");
     auto* gc = GameController::ins;
     if (!gc || !inputLevel) return;
     const std::string& text = inputLevel->text();
@@ -100,12 +89,7 @@ void SShop::BtnSetLevel() {
 
     if (PlayerController* p = gc->player) {
         if (p->animator && !p->clipIdle1.empty()) p->animator->Play(p->clipIdle1);
-        if (HandEvents* h = p->handEvents) {
-            for (engine::Node** held : {&h->newBall, &h->monsterOnHand}) {
-                if (*held && (*held)->IsAlive()) node()->scene()->Destroy(*held);
-                *held = nullptr;
-            }
-        }
+        if (p->handEvents) p->handEvents->DropHeld();
     }
     gc->isLosing = false;
     gc->isInSpecialWorld = false;

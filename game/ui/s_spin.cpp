@@ -13,7 +13,6 @@
 #include "game/monsters/monster_info.h"
 #include "game/player/hand_events.h"
 #include "game/player/player_controller.h"
-#include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
 
 using SS = game::StaticString;
@@ -22,12 +21,6 @@ using engine::Vec3;
 namespace ui = engine::ui;
 
 namespace {
-
-void Play(const char* sound) {
-    if (AudioManager::ins) AudioManager::ins->PlayOther(sound, 1);
-}
-
-engine::PreferenceStore* Prefs() { return GameController::ins ? GameController::ins->prefs : nullptr; }
 
 Vec3 RandomEuler(engine::Random& r) {
     return Vec3(float(r.Range(-180, 180)), float(r.Range(-180, 180)), float(r.Range(-180, 180)));
@@ -60,7 +53,7 @@ SSpin::Prize SSpin::PrizeOf(int d) {
 }
 
 void SSpin::ShowTickets() {
-    auto* p = Prefs();
+    auto* p = GamePrefs();
     if (txtTicket) txtTicket->SetText(std::to_string(p ? p->GetInt(SS::saveTicket) : 0));
 }
 
@@ -97,8 +90,8 @@ engine::Routine SSpin::IESpinIdle() {
 }
 
 void SSpin::BtnSpin() {
-    Play("Click");
-    auto* p = Prefs();
+    PlayUiSound("Click");
+    auto* p = GamePrefs();
     if (spinning || !p || p->GetInt(SS::saveTicket) <= 0) return;
     p->SetInt(SS::saveTicket, p->GetInt(SS::saveTicket) - 1);
     ShowTickets();
@@ -106,7 +99,7 @@ void SSpin::BtnSpin() {
 }
 
 void SSpin::BtnSpinAds() {
-    Play("Click");
+    PlayUiSound("Click");
     if (spinning) return;
     std::weak_ptr<engine::Component> self = weak();
     auto spin = [self, this] {
@@ -158,7 +151,7 @@ void SSpin::GivePrize() {
     engine::Scene& s = *node()->scene();
     auto* gc = GameController::ins;
     MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
-    auto* p = Prefs();
+    auto* p = GamePrefs();
     const int n = gc ? int(gc->allMonster.size()) : 0;
     auto monster = [&](int from, int to, const char* text) {
         MonsterInfo* m = n > 0 && to > from ? gc->allMonster[size_t(s.random.Range(from, to))] : nullptr;
@@ -186,7 +179,7 @@ void SSpin::GivePrize() {
         case Prize::RareMonster: monster(std::max(0, n - 10), n, "+1 Monster VIP"); break;
     }
     if (rewardImg) rewardImg->color.a = rewardImg->sprite ? 1.f : 0.f;
-    Play("Win");
+    PlayUiSound("Win");
     if (rewardPanel) rewardPanel->SetActive(true);
 }
 
@@ -220,7 +213,7 @@ void SSpin::ClosePanel() {
 
 void SSpin::BtnBack() {
     if (spinning) return;
-    Play("Click");
+    PlayUiSound("Click");
     StopAllRoutines();
     auto* gc = GameController::ins;
     if (gc) {

@@ -121,13 +121,7 @@ void ResetAfterResult() {
     if (!gc) return;
     PlayerController* p = gc->player;
     if (p && p->animator && !p->clipIdle1.empty()) p->animator->Play(p->clipIdle1);
-    if (p && p->handEvents) {
-        HandEvents* h = p->handEvents;
-        for (engine::Node** held : {&h->newBall, &h->monsterOnHand}) {
-            if (*held && (*held)->IsAlive()) (*held)->scene()->Destroy(*held);
-            *held = nullptr;
-        }
-    }
+    if (p && p->handEvents) p->handEvents->DropHeld();
     gc->isLosing = false;
     gc->isInSpecialWorld = false;
     gc->ResetMonsterBallBoss(true);

@@ -8,6 +8,7 @@
 #include "game/ui/popups.h"
 #include "game/ui/s_home.h"
 #include "game/ui/s_ingame.h"
+#include "game/services/audio_manager.h"
 
 void UIController::Show(bool value) { node()->SetActive(value); }
 
@@ -77,3 +78,9 @@ void UIManager::ShowMonsterView(EnumMonsterView mv) {
 void UIManager::ShowComingSoon() {
     if (toast) toast("Coming soon");
 }
+
+void PlayUiSound(const char* name) {
+    if (AudioManager::ins) AudioManager::ins->PlayOther(name, 1);
+}
+
+engine::PreferenceStore* GamePrefs() { return GameController::ins ? GameController::ins->prefs : nullptr; }

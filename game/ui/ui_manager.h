@@ -7,6 +7,10 @@
 
 #include "game/foundation/kerno.h"
 
+namespace engine {
+class PreferenceStore;
+}
+
 class MonsterView;
 class SHome;
 class SIngame;
@@ -80,3 +84,8 @@ private:
     // Moves the home screen's level group under `owner`, keeping its place on screen.
     void AdoptLevelGroup(UIController* owner);
 };
+
+// A sound of the screens (a click, a win), played once at full volume.
+void PlayUiSound(const char* name);
+// The game's preference store, or null before the game controller exists.
+engine::PreferenceStore* GamePrefs();
