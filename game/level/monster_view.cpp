@@ -366,6 +366,17 @@ void MonsterView::RewardMonster(MonsterInfo* info) {
     b->OnSpawn();
 }
 
+MonsterInfo* MonsterView::EvolveSlot(BtnChoseMonster* b) {
+    auto* gc = GameController::ins;
+    MonsterInfo* species = gc && b && b->IDMonster > 0 ? gc->FindMonster(b->IDMonster) : nullptr;
+    MonsterInfo* evolved = species && species->IDMonsterEvolve > 0 ? gc->FindMonster(species->IDMonsterEvolve) : nullptr;
+    if (!evolved) return nullptr;
+    b->IDMonster = evolved->ID;
+    b->OnSpawn();
+    gc->SaveMonsterView();
+    return evolved;
+}
+
 void MonsterView::AddMonsterToBtn(const std::string& nameOfMonster, int ID, engine::ui::SpritePtr avatar,
                                   BtnChoseMonster* btn) {
     if (!btn && GameController::ins) btn = GameController::ins->currentBtnChoseMonster;

@@ -88,6 +88,9 @@ public:
     void AddEmptyButton();
     void AddEmptyButtonNotScroll();
     void RewardMonster(MonsterInfo* info);
+    // A prize evolution: the slot's monster becomes its evolved form and the bar is saved.
+    // Returns the evolved species, or null when the slot holds nothing that can evolve.
+    MonsterInfo* EvolveSlot(BtnChoseMonster* b);
     // Makes every monster slot (entries 1..) interactable or not.
     void SetSlotsInteractable(bool value);
     BtnChoseMonster* slotReward() const { return allBallButton.empty() ? nullptr : allBallButton[0]; }

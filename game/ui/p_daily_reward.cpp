@@ -73,17 +73,8 @@ void PDailyReward::GiveReward(int claimed) {
         case 2: {
             MonsterInfo* last = nullptr;
             if (bar)
-                for (size_t i = 1; i < bar->allBallButton.size(); ++i) {
-                    BtnChoseMonster* b = bar->allBallButton[i];
-                    MonsterInfo* s = b->IDMonster > 0 ? Species(b->IDMonster) : nullptr;
-                    if (!s || s->IDMonsterEvolve <= 0) continue;
-                    MonsterInfo* evolved = Species(s->IDMonsterEvolve);
-                    if (!evolved) continue;
-                    b->IDMonster = evolved->ID;
-                    b->OnSpawn();
-                    if (gc) gc->SaveMonsterView();
-                    last = evolved;
-                }
+                for (size_t i = 1; i < bar->allBallButton.size(); ++i)
+                    if (MonsterInfo* evolved = bar->EvolveSlot(bar->allBallButton[i])) last = evolved;
             if (!last) {
                 monster(107);
                 break;

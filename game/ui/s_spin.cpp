@@ -188,16 +188,10 @@ bool SSpin::RewardEvolveMonster() {
     MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
     if (!gc || !bar) return false;
     for (size_t i = 1; i < bar->allBallButton.size(); ++i) {
-        BtnChoseMonster* b = bar->allBallButton[i];
-        if (!b || b->IDMonster <= 0) continue;
-        MonsterInfo* species = gc->FindMonster(b->IDMonster);
-        if (!species || species->IDMonsterEvolve <= 0) continue;
-        MonsterInfo* evolved = gc->FindMonster(species->IDMonsterEvolve);
-        b->IDMonster = species->IDMonsterEvolve;
-        b->OnSpawn();
-        gc->SaveMonsterView();
+        MonsterInfo* evolved = bar->EvolveSlot(bar->allBallButton[i]);
+        if (!evolved) continue;
         if (rewardText) rewardText->SetText("Evolve Monster");
-        if (rewardImg) rewardImg->sprite = evolved ? evolved->avatar[1] : nullptr;
+        if (rewardImg) rewardImg->sprite = evolved->avatar[1];
         return true;
     }
     return false;
