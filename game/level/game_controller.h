@@ -12,6 +12,7 @@
 #include "game/data/text_table.h"
 #include "game/foundation/kerno.h"
 #include "game/foundation/map_controller.h"
+#include "game/modes/arena_ranking.h"
 
 namespace engine {
 class NavGraph;
@@ -116,6 +117,13 @@ public:
         data().SaveDataRankArena(rank, avatar, name, m1, m2, m3, m4, m5, point);
     }
 
+    // The arena (game/modes): its ranking rules, the match's map and its win.
+    game::ArenaRanking& arena();
+    void ArenaRefreshRank() { arena().ArenaRefreshRank(); }
+    void UpdateArenaPlayerRank(int oldRank, int newRank) { arena().UpdateArenaPlayerRank(oldRank, newRank); }
+    void LoadArena();
+    void ActionWinArena();
+
     // Level script readers.
     int ReadInt(int r, int c) const;
     float ReadFloat(int r, int c) const;
@@ -206,5 +214,6 @@ private:
     void RecallPlayerMonsters();
     void StartBossRound();
     std::unique_ptr<game::GameData> data_;
+    std::unique_ptr<game::ArenaRanking> arena_;
     int collectionEmpty_ = -1;  // cached: -1 unknown, 0 no, 1 yes
 };
