@@ -57,9 +57,13 @@ protected:
     PhysicsMaterial material_;
     Vec3 center_{0.f};
 
+public:
+    uint64_t joinOrder() const { return joinOrder_; }
+
 private:
     PhysicsWorld* world_ = nullptr;
     void* entry_ = nullptr;  // the world's bookkeeping for this collider
+    uint64_t joinOrder_ = 0;  // when it first joined a world (orders the world's bookkeeping)
 };
 
 class BoxCollider : public Collider {

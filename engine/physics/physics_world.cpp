@@ -1,7 +1,10 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
@@ -88,6 +91,17 @@ struct PairFilter : public btOverlapFilterCallback {
     }
 };
 
+// The world's bookkeeping is ordered by when a body or collider first joined a world, never by
+// its address: the order objects enter Bullet and are updated decides contact order and solver
+// results, and it must be the same on every run for a seed to replay a play.
+struct JoinOrder {
+    template <typename T> bool operator()(const T* a, const T* b) const { return a->joinOrder() < b->joinOrder(); }
+};
+uint64_t NextJoinOrder() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
@@ -98,9 +112,9 @@ struct PhysicsWorld::Impl {
 
     std::vector<Collider*> colliders;
     std::vector<Rigidbody*> bodies;
-    std::unordered_map<Rigidbody*, std::unique_ptr<Object>> bodyObjects;
-    std::unordered_map<Collider*, std::unique_ptr<Object>> standaloneObjects;
-    std::unordered_set<Rigidbody*> dirtyBodies;
+    std::map<Rigidbody*, std::unique_ptr<Object>, JoinOrder> bodyObjects;
+    std::map<Collider*, std::unique_ptr<Object>, JoinOrder> standaloneObjects;
+    std::set<Rigidbody*, JoinOrder> dirtyBodies;
     bool structureDirty = false;
     uint64_t nextId = 1;
 
@@ -183,6 +197,7 @@ int PhysicsWorld::bodyCount() const { return impl_->world.getNumCollisionObjects
 void PhysicsWorld::Register(Collider* c) {
     if (c->world_ == this) return;
     c->world_ = this;
+    if (!c->joinOrder_) c->joinOrder_ = NextJoinOrder();
     impl_->colliders.push_back(c);
     impl_->structureDirty = true;
 }
@@ -209,6 +224,7 @@ void PhysicsWorld::Unregister(Collider* c) {
 void PhysicsWorld::Register(Rigidbody* rb) {
     if (rb->world_ == this) return;
     rb->world_ = this;
+    if (!rb->joinOrder_) rb->joinOrder_ = NextJoinOrder();
     impl_->bodies.push_back(rb);
     impl_->structureDirty = true;
 }
@@ -247,6 +263,7 @@ void PhysicsWorld::MarkDirty(Collider* c) {
 }
 
 void PhysicsWorld::MarkDirty(Rigidbody* rb) {
+    if (rb->world_ != this) return;
     impl_->dirtyBodies.insert(rb);
     impl_->structureDirty = true;
 }
@@ -261,7 +278,7 @@ bool Rigidbody::IsSleeping() const {
 
 namespace {
 
-Rigidbody* RegisteredBodyFor(const Collider* c, const std::unordered_map<Rigidbody*, std::unique_ptr<PhysicsWorld::Object>>& bodies) {
+template <typename Bodies> Rigidbody* RegisteredBodyFor(const Collider* c, const Bodies& bodies) {
     for (Node* n = c->node(); n; n = n->parent())
         for (auto& comp : n->components())
             if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && bodies.count(rb)) return rb;
@@ -303,7 +320,7 @@ void PhysicsWorld::Resolve() {
     }
 
     // Assign every collider: a part of its body, or an object of its own.
-    std::unordered_map<Rigidbody*, std::vector<Collider*>> parts;
+    std::map<Rigidbody*, std::vector<Collider*>, JoinOrder> parts;
     for (auto* c : I.colliders) {
         Rigidbody* rb = RegisteredBodyFor(c, I.bodyObjects);
         bool standalone = !rb || c->isTrigger() || (c->staticOnly() && !rb->isKinematic());

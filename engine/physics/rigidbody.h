@@ -65,6 +65,7 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    uint64_t joinOrder() const { return joinOrder_; }
 
 private:
     friend class PhysicsWorld;
@@ -86,6 +87,7 @@ private:
     bool wake_ = false;
     PhysicsWorld* world_ = nullptr;
     void* entry_ = nullptr;
+    uint64_t joinOrder_ = 0;  // when it first joined a world (orders the world's bookkeeping)
 };
 
 }  // namespace engine

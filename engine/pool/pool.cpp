@@ -58,7 +58,7 @@ Node* ObjectPool::SpawnImpl(const TemplatePtr& tpl, const Vec3* pos, const Quat*
     }
     if (pos) inst->SetPosition(*pos);
     if (rot) inst->SetRotation(*rot);
-    spawned_[inst] = {tpl->id, inst->weak()};
+    spawned_[inst] = {tpl->id, inst->weak(), nextOrder_++};
     inst->SetActive(true);
     SendSpawnHook(inst, true);
     return inst;
@@ -71,7 +71,8 @@ void ObjectPool::Despawn(Node* instance) {
         log::Warn("ObjectPool: {} is not spawned by this pool", instance->name());
         return;
     }
-    auto [id, weak] = it->second;
+    std::string id = it->second.id;
+    std::weak_ptr<Node> weak = it->second.node;
     spawned_.erase(it);
     if (!instance->IsAlive()) return;
     SendSpawnHook(instance, false);
@@ -90,10 +91,7 @@ void ObjectPool::Despawn(Node* instance, float delay) {
 }
 
 void ObjectPool::DespawnAll() {
-    std::vector<Node*> all;
-    for (auto& [n, v] : spawned_)
-        if (auto s = v.second.lock()) all.push_back(s.get());
-    for (Node* n : all) Despawn(n);
+    for (Node* n : Spawned()) Despawn(n);
     delayed_.clear();
 }
 
@@ -110,9 +108,12 @@ int ObjectPool::FreeCount(const std::string& id) const {
 }
 
 std::vector<Node*> ObjectPool::Spawned() const {
-    std::vector<Node*> out;
+    std::vector<const Out*> live;
     for (auto& [n, v] : spawned_)
-        if (auto s = v.second.lock()) out.push_back(s.get());
+        if (!v.node.expired()) live.push_back(&v);
+    std::sort(live.begin(), live.end(), [](const Out* a, const Out* b) { return a->order < b->order; });
+    std::vector<Node*> out;
+    for (const Out* v : live) out.push_back(v->node.lock().get());
     return out;
 }
 

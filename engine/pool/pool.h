@@ -45,7 +45,11 @@ private:
     };
     Node* SpawnImpl(const TemplatePtr& tpl, const Vec3* pos, const Quat* rot);
     std::unordered_map<std::string, SubPool> pools_;
-    std::unordered_map<const Node*, std::pair<std::string, std::weak_ptr<Node>>> spawned_;
+    // Instances out of the pool, with the order they were spawned in: DespawnAll and Spawned go
+    // by that order (not by address), so which instance is reused next is the same on every run.
+    struct Out { std::string id; std::weak_ptr<Node> node; uint64_t order; };
+    std::unordered_map<const Node*, Out> spawned_;
+    uint64_t nextOrder_ = 0;
     struct Delayed { std::weak_ptr<Node> node; double at; };
     std::vector<Delayed> delayed_;
 };

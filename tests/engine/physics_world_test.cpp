@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -311,3 +313,40 @@ TEST_F(PhysicsTest, ShrinkingChildColliderShrinksTheBody) {
 }
 
 }  // namespace
+
+// A pile of balls tumbling into a pit, built on a heap laid out differently each time (other
+// allocations in between): where each object sits in memory must not change the outcome.
+TEST(PhysicsWorldDeterminism, OutcomeDoesNotDependOnWhereObjectsSitInMemory) {
+    auto play = [](size_t padding) {
+        std::vector<std::unique_ptr<char[]>> spacers;
+        TestScene ts{7, 0.02f};
+        ts->AddSystem<PhysicsWorld>(ts.scene());
+        ts->CreateNode("Ground")->AddComponent<PlaneCollider>();
+        for (int wall = 0; wall < 4; ++wall) {
+            Node* w = ts->CreateNode("Wall");
+            float s = wall % 2 ? 1.f : -1.f;
+            w->SetPosition(wall < 2 ? Vec3(2.f * s, 1.f, 0.f) : Vec3(0.f, 1.f, 2.f * s));
+            w->AddComponent<BoxCollider>()->SetSize(wall < 2 ? Vec3(0.2f, 2.f, 4.f) : Vec3(4.f, 2.f, 0.2f));
+        }
+        std::vector<Node*> balls;
+        for (int i = 0; i < 40; ++i) {
+            spacers.emplace_back(new char[padding * size_t(1 + (i * 7919) % 13)]);
+            Node* b = ts->CreateNode("Ball");
+            b->SetPosition({0.3f * float(i % 5) - 0.6f, 1.f + 0.6f * float(i / 5), 0.3f * float(i % 3) - 0.3f});
+            b->AddComponent<SphereCollider>()->SetRadius(0.25f);
+            b->AddComponent<Rigidbody>();
+            balls.push_back(b);
+        }
+        ts.StepSeconds(3.f);
+        std::vector<Vec3> at;
+        for (Node* b : balls) at.push_back(b->position());
+        return at;
+    };
+    std::vector<Vec3> first = play(8);
+    for (size_t padding : {24u, 200u, 4096u}) {
+        std::vector<Vec3> again = play(padding);
+        ASSERT_EQ(again.size(), first.size());
+        for (size_t i = 0; i < first.size(); ++i)
+            ASSERT_EQ(std::memcmp(&again[i], &first[i], sizeof(Vec3)), 0) << "ball " << i << " with padding " << padding;
+    }
+}

@@ -89,3 +89,18 @@ TEST(Pool, PrototypeStaysAsleepAndSpawnsItsTemplate) {
     EXPECT_TRUE(proto->IsAlive());  // prototypes outlive scene loads
     EXPECT_EQ(ts->Instantiate(proto->sourceTemplate())->sourceTemplate(), proto->sourceTemplate());
 }
+
+// After DespawnAll the instances come back in one fixed order (the last spawned first), whatever
+// their addresses, so a seeded play reuses the same instances every time.
+TEST(Pool, DespawnAllHandsInstancesBackInSpawnOrder) {
+    TestScene ts;
+    auto* pool = ts->CreateNode("pool")->AddComponent<engine::ObjectPool>();
+    int builds = 0;
+    auto tpl = BallTemplate(&builds);
+    std::vector<engine::Node*> out;
+    for (int i = 0; i < 32; ++i) out.push_back(pool->Spawn(tpl));
+    EXPECT_EQ(pool->Spawned(), out);
+    pool->DespawnAll();
+    for (int i = 31; i >= 0; --i) EXPECT_EQ(pool->Spawn(tpl), out[size_t(i)]) << i;
+    EXPECT_EQ(builds, 32);
+}
