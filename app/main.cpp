@@ -30,6 +30,7 @@ static int RunHeadless(const Options& opt, const std::filesystem::path& dataDir)
         std::fprintf(stderr, "velmora: %s\n", error.c_str());
         return 1;
     }
+    runtime->debugTools = opt.debug;
     const float dt = 1.f / 60.f;
     if (opt.autoplay > 0) return ReportAutoplay(autoplay::Run(scene, opt.autoplay, [&] { scene.Step(dt); }, stdout));
     for (long long i = 0; opt.frames < 0 || i < opt.frames; ++i) scene.Step(dt);

@@ -52,6 +52,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
             o.autoplay = int(n);
         } else if (a == "--demo") {
             o.demo = true;
+        } else if (a == "--debug") {
+            o.debug = true;
         } else if (a == "--gallery") {
             const char* v = value("--gallery");
             if (!v) return false;
@@ -129,6 +131,7 @@ const char* HelpText() {
            "  --at SECONDS      game time of the screenshot (default 0); the game steps 1/60 s per frame,\n"
            "                    and with --autoplay the built-in player plays until then\n"
            "  --autoplay N      the built-in player plays N levels (with --headless as fast as possible)\n"
+           "  --debug           show the debug tools: \"+ALL\" on home (every monster) and the shop's level jump\n"
            "  --demo            show the engine's demo scene (sky, shapes, text, a button) instead of the game\n"
            "  --gallery DIR     render contact sheets of every monster, map, boss, ball and glove into DIR\n"
            "Windowed runs need a display; SDL_VIDEODRIVER=offscreen renders without one.\n"

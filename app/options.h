@@ -13,6 +13,7 @@ struct Options {
     std::string screenshot;  // --screenshot FILE
     std::string gallery;     // --gallery DIR
     bool demo = false;
+    bool debug = false;      // --debug: show the debug tools ("+ALL", the shop's level jump)
     int autoplay = 0;        // --autoplay N: the built-in player plays N levels       // --demo: the engine's demo scene instead of the game
     double at = -1.0;        // --at SECONDS (game time of the screenshot)
 };

@@ -9,6 +9,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/platform/application.h"
 #include "engine/platform/device.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/window.h"
@@ -41,8 +42,10 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
     syncScreen();
     auto& events = engine::ui::EventSystem::Of(scene);
     events.onTextInputChanged = [&](bool on) { window->SetTextInput(on); };
-    bool quit = false;
-    events.SetBackHandler([&] { quit = true; });
+    // The game answers back itself (it quits from home); the demo scene quits on it.
+    auto& app = engine::Application::Of(scene);
+    if (opt.demo) events.SetBackHandler([&app] { app.Quit(); });
+    auto quit = [&app] { return app.quitRequested(); };
     engine::audio::AudioSystem::Of(scene).Open(shot ? engine::audio::Backend::Null : engine::audio::Backend::Device);
     auto* renderer = scene.AddSystem<engine::Renderer>(&scene);
 
@@ -56,6 +59,7 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
             std::fprintf(stderr, "velmora: %s\n", bootError.c_str());
             return 1;
         }
+        runtime->debugTools = opt.debug;
     }
 
     if (shot) {
@@ -90,7 +94,7 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
         std::vector<engine::InputEvent> pending;
         auto frame = [&] {
             pending.clear();
-            if (!window->PumpEvents(pending) || quit) std::exit(0);
+            if (!window->PumpEvents(pending) || quit()) std::exit(0);
             for (auto& e : pending) events.Post(e);
             syncScreen();
             scene.Step(1.f / 60.f);
@@ -100,7 +104,7 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
     }
     double last = engine::Window::Now();
     std::vector<engine::InputEvent> input;
-    for (long long frame = 0; !quit && (opt.frames < 0 || frame < opt.frames); ++frame) {
+    for (long long frame = 0; !quit() && (opt.frames < 0 || frame < opt.frames); ++frame) {
         input.clear();
         if (!window->PumpEvents(input)) break;
         for (auto& e : input) events.Post(e);

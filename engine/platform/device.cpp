@@ -1,13 +1,16 @@
 #include "engine/platform/device.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "engine/core/log.h"
 
@@ -22,29 +25,33 @@ std::function<bool(const std::vector<std::string>&)>& Launcher() {
     return l;
 }
 
-std::vector<pid_t>& Children() {
-    static std::vector<pid_t> c;
-    return c;
-}
-
-// Collects finished browser launchers so none is left as a zombie.
-void ReapChildren() {
-    auto& c = Children();
-    c.erase(std::remove_if(c.begin(), c.end(), [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; }), c.end());
-}
-
-bool Spawn(const std::vector<std::string>& args) {
+// Runs an opener with its standard streams on /dev/null, so its complaints (no browser set up)
+// stay out of the game's terminal, and waits for it. True when it started and exited with 0.
+bool RunOpener(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) {
-        log::Warn("cannot start {}: {}", args[0], std::strerror(rc));
-        return false;
-    }
-    Children().push_back(pid);
-    return true;
+    int rc = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (rc != 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Tries each browser opener in turn until one succeeds; when none does, says so in one line.
+void OpenWithFirstOpener(const std::string& url, const std::function<bool(const std::vector<std::string>&)>& run) {
+    const std::vector<std::vector<std::string>> openers{{"xdg-open", url}, {"gio", "open", url}};
+    for (auto& args : openers)
+        if (run(args)) return;
+    log::Warn("no browser opened {}: xdg-open and gio open both failed", url);
 }
 
 SDL_Haptic* g_haptic = nullptr;
@@ -94,10 +101,13 @@ bool OpenURL(const std::string& url) {
         log::Warn("not opening '{}': only http and https addresses are opened", url);
         return false;
     }
-    std::vector<std::string> args{"xdg-open", url};
-    if (auto& l = Launcher()) return l(args);
-    ReapChildren();
-    return Spawn(args);
+    if (auto& l = Launcher()) {
+        OpenWithFirstOpener(url, l);
+        return true;
+    }
+    // An opener may wait for the browser; the game does not.
+    std::thread([url] { OpenWithFirstOpener(url, RunOpener); }).detach();
+    return true;
 }
 
 void SetLauncherForTesting(std::function<bool(const std::vector<std::string>&)> launcher) {

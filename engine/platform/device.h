@@ -13,10 +13,13 @@ bool Vibrate(int milliseconds = 400);
 
 // True for an "http://" or "https://" address with a host and no spaces or control characters.
 bool IsWebAddress(const std::string& url);
-// Opens a web address in the browser by starting `xdg-open URL` directly (no shell). Anything
-// but an http or https address is refused with a log line. Returns whether it was started.
+// Opens a web address in the browser by starting `xdg-open URL`, else `gio open URL`, directly
+// (no shell) and in the background. Their output never reaches the terminal; when neither
+// works one line is logged. Anything but an http or https address is refused with a log line.
+// Returns whether an attempt was started.
 bool OpenURL(const std::string& url);
-// Replaces the program start for tests: receives the argv that would be started.
+// Replaces the program start for tests: receives each argv that would be started, in turn, and
+// answers whether it succeeded; the attempts then run at once, not in the background.
 void SetLauncherForTesting(std::function<bool(const std::vector<std::string>&)> launcher);
 
 // The application's version text, e.g. "0.1.0".

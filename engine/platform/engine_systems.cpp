@@ -1,6 +1,7 @@
 #include "engine/platform/engine_systems.h"
 
 #include "engine/audio/audio.h"
+#include "engine/platform/application.h"
 #include "engine/platform/screen.h"
 #include "engine/render/components.h"
 #include "engine/ui/event_system.h"
@@ -9,6 +10,7 @@ namespace engine {
 
 void EnsureEngineSystems(Scene& scene) {
     if (!scene.GetSystem<Screen>()) scene.AddSystem<Screen>();
+    if (!scene.GetSystem<Application>()) scene.AddSystem<Application>();
     if (!scene.GetSystem<RenderSettings>()) scene.AddSystem<RenderSettings>();
     if (!scene.GetSystem<ui::EventSystem>()) scene.AddSystem<ui::EventSystem>(&scene);
     if (!scene.GetSystem<audio::AudioSystem>()) scene.AddSystem<audio::AudioSystem>(&scene);

@@ -143,7 +143,9 @@ bool Window::PumpEvents(std::vector<InputEvent>& out) {
                 break;
             }
             case SDL_KEYDOWN: {
-                Key k = MapKey(e.key.keysym.sym);
+                Key k = e.key.keysym.scancode == SDL_SCANCODE_AC_BACK ? Key::Back : MapKey(e.key.keysym.sym);
+                // A held back key counts once: its repeats would walk back through every screen.
+                if (k == Key::Back && e.key.repeat) break;
                 if (k != Key::None) out.push_back(InputEvent::KeyPress(k));
                 break;
             }

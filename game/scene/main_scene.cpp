@@ -179,6 +179,7 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
 
         engine::Node* uiNode = s.CreateNode("UIManager");
         auto* ui = uiNode->AddComponent<UIManager>();
+        ui->debugTools = rt.debugTools;
         b->bar = BuildMonsterBar(s, c.bar, uiNode);
         ui->monsterView = b->bar;
         ScreenObjects screens = BuildScreens(s, *ui, engine::ContentDir() / "ui.json");

@@ -45,6 +45,9 @@ struct GameRuntime {
     std::shared_ptr<GameContent> content;
     std::unique_ptr<engine::PreferenceStore> prefs;
     std::unique_ptr<AnalyticsSink> analytics;
+    // Shows the debug tools (the home screen's "+ALL", the shop's level jump); read when the
+    // main scene is built.
+    bool debugTools = false;
     ~GameRuntime();
 };
 

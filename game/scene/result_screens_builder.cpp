@@ -190,6 +190,7 @@ ResultScreens BuildResultScreens(engine::Scene& scene, UIManager& uim, const Scr
                                         48.f, [win] { win->BtnClaimGloves(); });
         win->btnNext = BigButton(root->node(), "btnNext", ButtonFace("VmResultNext", col("next")), Text(jw, "next", wa),
                                  Vec2(0.f, -440.f), Vec2(340.f, 120.f), 56.f, [win] { win->BtnNext(); });
+        win->backButton = win->btnNext;
         win->btnClaimGloves->node()->SetActive(false);
         root->node()->SetActive(false);
         out.win = win;
@@ -213,7 +214,7 @@ ResultScreens BuildResultScreens(engine::Scene& scene, UIManager& uim, const Scr
         lose->spriteTryAgain = {again, again, arena};
         lose->btnTryAgain = BigButton(group->node(), "btnTryAgain", again, Text(jl, "tryAgain", la), Vec2(0.f, 50.f), Vec2(360.f, 120.f), 52.f,
                                       [lose] { lose->BtnWatchVideoRetry(); });
-        BigButton(group->node(), "btnNo", ButtonFace("VmResultNo", col("no")), Text(jl, "no", la), Vec2(0.f, -90.f), Vec2(260.f, 84.f), 38.f,
+        lose->backButton = BigButton(group->node(), "btnNo", ButtonFace("VmResultNo", col("no")), Text(jl, "no", la), Vec2(0.f, -90.f), Vec2(260.f, 84.f), 38.f,
                   [lose] { lose->BtnNo(); });
         root->node()->SetActive(false);
         out.lose = lose;

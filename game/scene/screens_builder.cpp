@@ -345,6 +345,8 @@ SHome* BuildHome(Node* parent, const json& j, const json& colors, const content:
     auto* home = root->AddComponent<SHome>();
     home->greenLvSprite = art.green;
     home->grayLvSprite = art.gray;
+    home->quitHint = Text(j, "quitHint", at / "home");
+    home->quitSeconds = content::Require<float>(j, "quitSeconds", at / "home");
 
     // Level group: badge with the number, then the four markers on a strip.
     auto* group = Anchored(ui::CreateRect(root, "groupShowLevel"), Vec2(0.f, 1.f), Vec2(75.f, -150.f), Vec2(570.f, 100.f), Vec2(0.f, 0.5f));
@@ -430,6 +432,7 @@ SHome* BuildHome(Node* parent, const json& j, const json& colors, const content:
     auto* dbg = Picture(root, "btnGetAllMonster", art.pill, Vec2(0.f), Vec2(96.f, 48.f), Color(0.f, 0.f, 0.f, 0.28f));
     Anchored(dbg->node()->GetComponent<ui::RectTransform>(), Vec2(1.f, 1.f), Vec2(-60.f, -36.f), Vec2(96.f, 48.f));
     Pressable(dbg, [home] { home->BtnGetAllMonster(); });
+    home->btnGetAllMonster = dbg->node();
     Label(dbg->node(), "Text", Text(j, "debugLabel", at / "home"), Vec2(0.f), Vec2(96.f, 48.f), 22.f, Color(1, 1, 1, 0.8f), false);
     return home;
 }
@@ -484,6 +487,7 @@ SIngame* BuildIngame(Node* parent, const json& j, const content::Where& at, cons
     auto* back = Picture(root, "btnBack", art.round, Vec2(0.f), Vec2(84.f), Color(0.22f, 0.3f, 0.44f, 1.f));
     Anchored(back->node()->GetComponent<ui::RectTransform>(), Vec2(0.f, 1.f), Vec2(75.f, -75.f), Vec2(84.f));
     hud->btnBack = Pressable(back, [hud] { hud->BtnBack(); });
+    hud->backButton = hud->btnBack;
     auto* arrow = Picture(back->node(), "Icon", art.icons.at("arrow"), Vec2(-2.f, 2.f), Vec2(46.f));
     Rotate(arrow->node(), 180.f);
 
@@ -531,7 +535,7 @@ PSettings* BuildSettings(Node* parent, const json& root, const json& colors, con
     auto* ribbon = Picture(pn, "Title", art.ribbon, Vec2(0.f, 380.f), Vec2(440.f, 100.f), ReadColor(colors, "title", at / "colors"));
     Label(ribbon->node(), "Text", Text(j, "title", w), Vec2(0.f, 4.f), Vec2(420.f, 90.f), 50.f)->wrap = false;
     auto* close = Picture(pn, "btnQuit", art.close, Vec2(262.f, 352.f), Vec2(88.f));
-    Pressable(close, [p] { p->BtnQuit(); });
+    p->backButton = Pressable(close, [p] { p->BtnQuit(); });
 
     struct Row {
         const char* field;
@@ -604,7 +608,7 @@ SSpin* BuildSpin(Node* parent, const json& root, const json& colors, const conte
 
     auto* back = Picture(node, "btnBack", art.round, Vec2(0.f), Vec2(84.f), Color(0.22f, 0.3f, 0.44f, 1.f));
     spin->btnBack = Anchored(back->node()->GetComponent<ui::RectTransform>(), Vec2(0.f, 1.f), Vec2(75.f, -75.f), Vec2(84.f));
-    Pressable(back, [spin] { spin->BtnBack(); });
+    spin->backButton = Pressable(back, [spin] { spin->BtnBack(); });
     auto* arrow = Picture(back->node(), "Icon", art.icons.at("arrow"), Vec2(-2.f, 2.f), Vec2(46.f));
     Rotate(arrow->node(), 180.f);
 
@@ -667,7 +671,8 @@ SExchange* BuildExchange(Node* parent, const json& root, const json& colors, con
         auto* img = Picture(node, b.name, b.sprite, Vec2(0.f), size, tint);
         *b.rect = Anchored(img->node()->GetComponent<ui::RectTransform>(), Vec2(0.5f, 0.f), b.pos, size);
         auto action = b.action;
-        Pressable(img, [ex, action] { (ex->*action)(); });
+        ui::Button* pressable = Pressable(img, [ex, action] { (ex->*action)(); });
+        if (action == &SExchange::BtnNo) ex->backButton = pressable;
         Label(img->node(), "Text", Text(j, b.text, w), Vec2(0.f, 3.f), size - Vec2(10.f), 38.f)->wrap = false;
     }
     return ex;
@@ -695,7 +700,7 @@ SShop* BuildShop(Node* parent, const json& root, const json& colors, const conte
     auto* ribbon = Picture(pn, "Title", art.ribbon, Vec2(0.f, 500.f), Vec2(440.f, 100.f), ReadColor(colors, "title", at / "colors"));
     Label(ribbon->node(), "Text", Text(j, "title", w), Vec2(0.f, 4.f), Vec2(420.f, 90.f), 50.f)->wrap = false;
     auto* back = Picture(pn, "btnBack", art.close, Vec2(312.f, 492.f), Vec2(88.f));
-    Pressable(back, [shop] { shop->BtnBack(); });
+    shop->backButton = Pressable(back, [shop] { shop->BtnBack(); });
 
     ui::ScrollRect* scroll = ui::CreateScrollList(pn, "Scroll", Vec2(0.f, 60.f), Vec2(660.f, 760.f), false);
     if (auto* bgImg = scroll->node()->GetComponent<ui::Image>()) bgImg->color = Color(0.f, 0.f, 0.f, 0.05f);
@@ -717,10 +722,12 @@ SShop* BuildShop(Node* parent, const json& root, const json& colors, const conte
         shop->imgMonster[i] = card;
     }
 
-    // The level jump.
-    shop->inputLevel = ui::CreateInputField(pn, "inputLevel", Vec2(-90.f, -410.f), Vec2(300.f, 84.f), Text(j, "jump", w));
+    // The level jump, a debug tool.
+    Node* jump = ui::CreateRect(pn, "LevelJump", Vec2(0.f), Vec2(0.f))->node();
+    shop->levelJump = jump;
+    shop->inputLevel = ui::CreateInputField(jump, "inputLevel", Vec2(-90.f, -410.f), Vec2(300.f, 84.f), Text(j, "jump", w));
     shop->inputLevel->characterLimit = 3;
-    auto* go = Picture(pn, "btnSetLevel", art.play, Vec2(170.f, -410.f), Vec2(170.f, 84.f));
+    auto* go = Picture(jump, "btnSetLevel", art.play, Vec2(170.f, -410.f), Vec2(170.f, 84.f));
     Pressable(go, [shop] { shop->BtnSetLevel(); });
     Label(go->node(), "Text", Text(j, "go", w), Vec2(0.f, 2.f), Vec2(160.f, 76.f), 36.f)->wrap = false;
     return shop;
@@ -740,7 +747,7 @@ SCollection* BuildCollection(Node* parent, const json& root, const json& colors,
     auto* ribbon = Picture(pn, "Title", art.ribbon, Vec2(0.f, 510.f), Vec2(460.f, 100.f), ReadColor(colors, "title", at / "colors"));
     Label(ribbon->node(), "Text", Text(j, "title", w), Vec2(0.f, 4.f), Vec2(440.f, 90.f), 48.f)->wrap = false;
     auto* back = Picture(pn, "btnBack", art.close, Vec2(318.f, 502.f), Vec2(88.f));
-    Pressable(back, [screen] { screen->BtnBack(); });
+    screen->backButton = Pressable(back, [screen] { screen->BtnBack(); });
 
     // Tabs, one per world page, in its colours.
     const char* tabText[3] = {"grass", "fire", "water"};
@@ -832,7 +839,7 @@ SGloves* BuildGloves(Node* parent, const json& root, const json& colors, const c
     auto* ribbon = Picture(pn, "Title", art.ribbon, Vec2(0.f, 500.f), Vec2(440.f, 100.f), ReadColor(colors, "title", at / "colors"));
     Label(ribbon->node(), "Text", Text(j, "title", w), Vec2(0.f, 4.f), Vec2(420.f, 90.f), 50.f)->wrap = false;
     auto* back = Picture(pn, "btnBack", art.close, Vec2(312.f, 492.f), Vec2(88.f));
-    Pressable(back, [screen] { screen->BtnBack(); });
+    screen->backButton = Pressable(back, [screen] { screen->BtnBack(); });
 
     ui::ScrollRect* scroll = ui::CreateScrollList(pn, "Scroll", Vec2(0.f, -30.f), Vec2(676.f, 920.f), false);
     if (auto* bgImg = scroll->node()->GetComponent<ui::Image>()) bgImg->color = Color(0.f, 0.f, 0.f, 0.05f);
@@ -888,7 +895,7 @@ PDailyReward* BuildDaily(Node* parent, const json& root, const json& colors, con
     auto* ribbon = Picture(pn, "Title", art.ribbon, Vec2(0.f, 330.f), Vec2(480.f, 100.f), ReadColor(colors, "title", at / "colors"));
     Label(ribbon->node(), "Text", Text(j, "title", w), Vec2(0.f, 4.f), Vec2(460.f, 90.f), 46.f)->wrap = false;
     auto* close = Picture(pn, "btnQuit", art.close, Vec2(282.f, 322.f), Vec2(88.f));
-    Pressable(close, [p] { p->BtnQuit(); });
+    p->backButton = Pressable(close, [p] { p->BtnQuit(); });
 
     const std::string day = Text(j, "day", w);
     for (int i = 0; i < PDailyReward::kDays; ++i) {
@@ -956,11 +963,12 @@ PLogin* BuildLogin(Node* parent, const json& root, const json& colors, const con
 }
 
 Toast* BuildToast(Node* parent, const json& root, const content::Where& at, const Art& art) {
-    auto* bg = Picture(parent, "Toast", art.pill, Vec2(0.f), Vec2(380.f, 76.f), Color(0.05f, 0.08f, 0.15f, 0.82f));
-    Anchored(bg->node()->GetComponent<ui::RectTransform>(), Vec2(0.5f, 0.f), Vec2(0.f, 600.f), Vec2(380.f, 76.f));
+    // Above the hints of the lower half (the first-play hint over home sits at 565).
+    auto* bg = Picture(parent, "Toast", art.pill, Vec2(0.f), Vec2(460.f, 76.f), Color(0.05f, 0.08f, 0.15f, 0.82f));
+    Anchored(bg->node()->GetComponent<ui::RectTransform>(), Vec2(0.5f, 0.f), Vec2(0.f, 720.f), Vec2(460.f, 76.f));
     auto* toast = bg->node()->AddComponent<Toast>();
     toast->background = bg;
-    toast->label = Label(bg->node(), "Text", content::Require<std::string>(root, "comingSoon", at), Vec2(0.f, 2.f), Vec2(360.f, 70.f), 34.f);
+    toast->label = Label(bg->node(), "Text", content::Require<std::string>(root, "comingSoon", at), Vec2(0.f, 2.f), Vec2(440.f, 70.f), 34.f);
     toast->label->wrap = false;
     toast->seconds = content::Optional<float>(root, "toastSeconds", at, 1.4f);
     bg->node()->SetActive(false);

@@ -4,6 +4,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
+#include "engine/platform/application.h"
 #include "engine/store/preference_store.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/tweens.h"
@@ -93,7 +94,21 @@ void SHome::Show(bool value) {
     if (btnDailyFX) btnDailyFX->SetActive(CanClaimDailyReward());
     if (btnShopFX) btnShopFX->SetActive(shopHasNewOffer && shopHasNewOffer());
     if (btnCollectionFX) btnCollectionFX->SetActive(collectionHasReward && collectionHasReward());
+    if (btnGetAllMonster) btnGetAllMonster->SetActive(UIManager::ins && UIManager::ins->debugTools);
     AnimUIOnShow();
+}
+
+bool SHome::Back() {
+    if (leaving_) return true;
+    engine::Scene& scene = *node()->scene();
+    double now = scene.time.unscaledTime;
+    if (now - quitArmedAt_ <= double(quitSeconds)) {
+        engine::Application::Of(scene).Quit();
+        return true;
+    }
+    quitArmedAt_ = now;
+    if (UIManager::ins && UIManager::ins->toast && !quitHint.empty()) UIManager::ins->toast(quitHint);
+    return true;
 }
 
 bool SHome::CanClaimDailyReward() {
@@ -288,23 +303,11 @@ void SHome::IntroSpecialMap() {
     if (auto* gc = GameController::ins) gc->StartBossIntro();
 }
 
+// Every species of the catalogue in a slot of its own, each a reward as the shop gives one.
 void SHome::BtnGetAllMonster() {
     auto* gc = GameController::ins;
-    if (!gc) return;
     MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
-    for (MonsterInfo* m : gc->allMonster) {
-        if (!m) continue;
-        gc->SaveMonsterCollection(m->ID);
-        if (!bar) continue;
-        // The first empty unlocked slot takes the monster.
-        for (size_t i = 1; i < bar->allBallButton.size(); ++i) {
-            BtnChoseMonster* b = bar->allBallButton[i];
-            if (b && b->IDMonster <= 0 && b->unlockAtLevel <= PrefInt(SS::saveLevel)) {
-                b->IDMonster = m->ID;
-                b->OnSpawn();
-                break;
-            }
-        }
-    }
-    if (bar) gc->SaveMonsterView();
+    if (!gc || !bar) return;
+    for (MonsterInfo* m : gc->allMonster)
+        if (m) bar->RewardMonster(m);
 }

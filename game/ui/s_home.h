@@ -39,7 +39,15 @@ public:
     std::function<bool()> shopHasNewOffer;
     std::function<bool()> collectionHasReward;
 
+    // The back key on home: the first press shows `quitHint`, a second within `quitSeconds`
+    // quits the game; while home slides away nothing happens.
+    std::string quitHint;
+    float quitSeconds = 2.f;
+    // The debug button that grants every monster; shown only with the debug tools on.
+    engine::Node* btnGetAllMonster = nullptr;
+
     void Show(bool value) override;
+    bool Back() override;
     bool CanClaimDailyReward();
     void AnimUIOnShow();
     bool ShowLevel(bool useSubCam);
@@ -71,4 +79,5 @@ private:
     void EnterWorld(World world);
     void StartLevelAfterSlide();
     bool leaving_ = false;  // the out-animation runs: further presses of play or spin wait
+    double quitArmedAt_ = -1e9;  // unscaled time of the last back press on home
 };

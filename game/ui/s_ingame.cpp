@@ -184,5 +184,9 @@ void SIngame::LeaveLevel() {
     // Cards still offered or shown go; the field they switched off comes back for the next play.
     DestroyCards();
     if (touchField) touchField->SetEnabled(true);
-    if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SHome);
+    if (auto* ui = UIManager::ins) {
+        // An aiming hint of the first play does not follow the player home; home's own does.
+        if (ui->currentPopup >= Popup::PTutorial1) ui->ShowPopup(SHome::IsFirstPlay() ? Popup::PTutorial5 : Popup::None);
+        ui->ShowScreen(ScreenX::SHome);
+    }
 }

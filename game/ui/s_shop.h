@@ -24,6 +24,8 @@ public:
     engine::ui::RectTransform* imgBGShop = nullptr;
     engine::ui::RectTransform* content = nullptr;
     engine::ui::InputField* inputLevel = nullptr;
+    // The level-jump row (the field and its button): a debug tool, shown only with them on.
+    engine::Node* levelJump = nullptr;
     std::array<engine::ui::Image*, 4> imgMonster{};
     std::array<engine::ui::Button*, 4> btnMonster{};
     engine::ui::SpritePtr spriteGray;

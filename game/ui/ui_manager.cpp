@@ -1,6 +1,8 @@
 #include "game/ui/ui_manager.h"
 
 #include "engine/store/preference_store.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/widgets.h"
 #include "engine/ui/rect_transform.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
@@ -11,6 +13,61 @@
 #include "game/services/audio_manager.h"
 
 void UIController::Show(bool value) { node()->SetActive(value); }
+
+bool UIController::Back() {
+    if (!backButton) return false;
+    if (backButton->IsInteractable()) backButton->onClick.Invoke();
+    return true;
+}
+
+void UIManager::OnAwake() {
+    ins = this;
+    std::weak_ptr<engine::Component> self = weak();
+    engine::ui::EventSystem::Of(*node()->scene()).SetBackHandler([self] {
+        auto c = self.lock();
+        if (c && c->IsAlive()) static_cast<UIManager*>(c.get())->Back();
+    });
+}
+
+UIController* UIManager::ScreenView(ScreenX s) const {
+    switch (s) {
+    case ScreenX::None: return nullptr;
+    case ScreenX::SHome: return sHome;
+    case ScreenX::SIngame: return sIngame;
+    case ScreenX::SLose: return sLose;
+    case ScreenX::SWin: return sWin;
+    case ScreenX::SEvolve: return sEvolve;
+    case ScreenX::SShop: return sShop;
+    case ScreenX::SCollection: return sCollection;
+    case ScreenX::SExchange: return sExchange;
+    case ScreenX::SSpin: return sSpin;
+    case ScreenX::SGloves: return sGloves;
+    case ScreenX::SArena: return sArena;
+    }
+    return nullptr;
+}
+
+UIController* UIManager::PopupView(Popup p) const {
+    switch (p) {
+    case Popup::None: return nullptr;
+    case Popup::PSettings: return pSettings;
+    case Popup::PChangeInfo: return pChangeInfo;
+    case Popup::PArenaLoading: return pArenaLoading;
+    case Popup::PDaily: return pDaily;
+    case Popup::PTutorial1: return pTutorial1;
+    case Popup::PTutorial2: return pTutorial2;
+    case Popup::PTutorial3: return pTutorial3;
+    case Popup::PTutorial4: return pTutorial4;
+    case Popup::PTutorial5: return pTutorial5;
+    }
+    return nullptr;
+}
+
+void UIManager::Back() {
+    auto shown = [](UIController* v) { return v && v->IsAlive() && v->node()->activeInHierarchy(); };
+    if (UIController* p = PopupView(currentPopup); shown(p) && p->Back()) return;
+    if (UIController* s = ScreenView(currentScreen); shown(s)) s->Back();
+}
 
 UIManager::~UIManager() {
     if (ins == this) ins = nullptr;

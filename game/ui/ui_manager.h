@@ -10,6 +10,9 @@
 namespace engine {
 class PreferenceStore;
 }
+namespace engine::ui {
+class Button;
+}
 
 class MonsterView;
 class SHome;
@@ -24,7 +27,15 @@ enum class EnumMonsterView { None = 0, NormalMonsterView = 1, ArenaMonsterView =
 // An override calls the base first and runs its entry work only when shown.
 class UIController : public Kerno::KernoBehaviour {
 public:
+    // The view's own way back (its back, close or "no" button), which the back key presses.
+    engine::ui::Button* backButton = nullptr;
+
     virtual void Show(bool value);
+    // Answers the back key (Esc, the platform back); returns whether this view took it. A view
+    // with a back button always takes it and presses the button when a tap could, so while the
+    // button is hidden or switched off (an intro, a result still counting up) nothing happens.
+    // A view without one leaves it to the view below (a hint popup to its screen).
+    virtual bool Back();
 };
 
 class UIManager : public Kerno::KernoBehaviour {
@@ -62,6 +73,12 @@ public:
     void ShowPopup(Popup p);
     void ShowMonsterView(EnumMonsterView mv);
     bool IsPopup(Popup p) const { return currentPopup == p; }
+    // The back key: the open popup answers first, then the shown screen.
+    void Back();
+    UIController* ScreenView(ScreenX s) const;
+    UIController* PopupView(Popup p) const;
+    // Debug tools (the home screen's "+ALL", the shop's level jump) are shown only when set.
+    bool debugTools = false;
 
     // The typed screens, or nullptr when the configured object is not one.
     SHome* home() const;
@@ -76,7 +93,7 @@ public:
     ~UIManager() override;
 
 protected:
-    void OnAwake() override { ins = this; }
+    void OnAwake() override;
     void OnUpdate() override;
 
 private:

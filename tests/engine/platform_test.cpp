@@ -1,11 +1,18 @@
 // Web addresses, version, local time, and the app's exits without a display.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <string>
 
 #include "engine/platform/device.h"
@@ -37,6 +44,80 @@ TEST(Platform, OnlyHttpAndHttpsAddressesAreOpenedWithXdgOpen) {
     ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(started[0], (std::vector<std::string>{"xdg-open", "https://example.org/privacy"}));
     device::SetLauncherForTesting(nullptr);
+}
+
+TEST(Platform, ABrowserOpenerThatFailsGivesWayToTheNextAndAllFailingLogOneLine) {
+    testing_support::LogCapture log;
+    std::vector<std::vector<std::string>> started;
+    bool xdgWorks = false;
+    device::SetLauncherForTesting([&](const std::vector<std::string>& argv) {
+        started.push_back(argv);
+        return argv[0] == "xdg-open" ? xdgWorks : false;
+    });
+    EXPECT_TRUE(device::OpenURL("https://example.org/privacy"));
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[1], (std::vector<std::string>{"gio", "open", "https://example.org/privacy"}));
+    EXPECT_EQ(log.Count("no browser opened https://example.org/privacy"), 1);
+    EXPECT_EQ(log.lines().size(), 1u);
+
+    started.clear();
+    log.Clear();
+    xdgWorks = true;
+    device::OpenURL("https://example.org/privacy");
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_TRUE(log.lines().empty());
+    device::SetLauncherForTesting(nullptr);
+}
+
+// Real openers that complain on their error stream and fail, as xdg-open does with no browser
+// set up: none of their words reach the game's error stream, one log line does.
+TEST(Platform, OpenersThatFailStayOutOfTheTerminal) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("velmora-openers-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const char* name : {"xdg-open", "gio"}) {
+        fs::path f = dir / name;
+        std::ofstream(f) << "#!/bin/sh\necho 'opener-complaint: no method available' >&2\necho opener-chatter\nexit 3\n";
+        fs::permissions(f, fs::perms::owner_all);
+    }
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
+
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::string> lines;
+    int id = log::AddListener([&](log::Level, std::string_view line) {
+        std::lock_guard lock(m);
+        lines.emplace_back(line);
+        cv.notify_all();
+    });
+    fflush(stderr);
+    int saved = dup(2);
+    fs::path errFile = dir / "stderr.txt";
+    int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+    EXPECT_TRUE(device::OpenURL("https://example.org/privacy"));
+    {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::seconds(20), [&] { return !lines.empty(); });
+    }
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    log::RemoveListener(id);
+    setenv("PATH", oldPath.c_str(), 1);
+
+    std::ifstream in(errFile);
+    std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    {
+        std::lock_guard lock(m);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("no browser opened"), std::string::npos) << lines[0];
+    }
+    EXPECT_EQ(err.find("opener-complaint"), std::string::npos) << err;
+    EXPECT_EQ(err.find("opener-chatter"), std::string::npos) << err;
+    fs::remove_all(dir);
 }
 
 TEST(Platform, VersionAndLocalDate) {

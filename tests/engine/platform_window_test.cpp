@@ -42,9 +42,15 @@ TEST(PlatformWindow, MapsPointersToBottomLeftPixelsKeysToBackAndCloseToQuit) {
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = SDLK_ESCAPE;
     SDL_PushEvent(&e);
+    e.key.repeat = 1;  // a held Esc counts once
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_AC_BACK;  // the platform back key, whatever its key code
+    SDL_PushEvent(&e);
     EXPECT_TRUE(w->PumpEvents(out));
 
-    ASSERT_EQ(out.size(), 4u);
+    ASSERT_EQ(out.size(), 5u);
     EXPECT_EQ(out[0].type, InputEvent::Type::PointerDown);
     EXPECT_EQ(out[0].pointerId, -1);
     EXPECT_EQ(out[0].position, Vec2(10.f, 480.f));  // y flipped: origin at the bottom
@@ -53,6 +59,7 @@ TEST(PlatformWindow, MapsPointersToBottomLeftPixelsKeysToBackAndCloseToQuit) {
     EXPECT_EQ(out[1].position, Vec2(150.f, 375.f));
     EXPECT_EQ(out[2].type, InputEvent::Type::PointerUp);
     EXPECT_EQ(out[3].key, Key::Back);
+    EXPECT_EQ(out[4].key, Key::Back);
 
     out.clear();
     e = {};

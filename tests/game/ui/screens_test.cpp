@@ -329,14 +329,38 @@ TEST(HomeScreen, HighlightsShowWhatIsWaiting) {
     EXPECT_FALSE(s.home->btnDaily->activeSelf()) << "five claims hide the daily button";
 }
 
-TEST(HomeScreen, DebugButtonGrantsEveryMonster) {
+// "+ALL", shown only with the debug tools, puts every species of the catalogue into a new
+// slot of its own and into the collection.
+TEST(HomeScreen, DebugButtonGrantsEveryMonsterInSlotsOfTheirOwn) {
+    for (bool debug : {false, true}) {
+        ScreensFixture s;
+        Returning(s, 1);
+        s.ui->debugTools = debug;
+        s.f.ts().Step();
+        EXPECT_EQ(s.home->btnGetAllMonster->activeInHierarchy(), debug);
+    }
     ScreensFixture s;
     Returning(s, 1);
-    s.f.ts().Step();
-    s.home->BtnGetAllMonster();
+    s.ui->debugTools = true;
+    s.f.ts().StepSeconds(1.f);
+    MonsterView* bar = s.ui->monsterView;
+    const size_t before = bar->allBallButton.size();
+    int emptyBefore = 0;
+    for (size_t i = 1; i < before; ++i) emptyBefore += bar->allBallButton[i]->IDMonster <= 0;
+    s.Tap(s.home->btnGetAllMonster->GetComponent<engine::ui::Button>());
+    auto& catalogue = s.f.gc().allMonster;
+    EXPECT_EQ(bar->allBallButton.size(), before + catalogue.size()) << "one new slot per species";
+    std::multiset<int> inBar;
+    for (size_t i = 1; i < bar->allBallButton.size(); ++i) inBar.insert(bar->allBallButton[i]->IDMonster);
+    for (MonsterInfo* m : catalogue) EXPECT_EQ(inBar.count(m->ID), 1u) << m->ID;
+    int emptyAfter = 0;
+    for (size_t i = 1; i < bar->allBallButton.size(); ++i) emptyAfter += bar->allBallButton[i]->IDMonster <= 0;
+    EXPECT_EQ(emptyAfter, emptyBefore) << "the empty slots stay empty";
     auto caught = s.f.gc().LoadMonsterCollection();
     std::set<int> got(caught.begin(), caught.end());
-    for (MonsterInfo* m : s.f.gc().allMonster) EXPECT_TRUE(got.count(m->ID)) << m->ID;
+    for (MonsterInfo* m : catalogue) EXPECT_TRUE(got.count(m->ID)) << m->ID;
+    s.f.gc().LoadMonsterView();
+    EXPECT_EQ(bar->allBallButton.size(), before + catalogue.size()) << "the bar was saved with them";
 }
 
 TEST(Hud, BackReturnsHomeButWaitsForAThrowInFlight) {

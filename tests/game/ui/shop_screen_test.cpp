@@ -43,7 +43,7 @@ struct Shop {
     }
     void Jump(const std::string& text) {
         shop->inputLevel->SetText(text);
-        s.Tap(shop->imgBGShop->node()->Find("btnSetLevel")->GetComponent<engine::ui::Button>());
+        s.Tap(shop->levelJump->Find("btnSetLevel")->GetComponent<engine::ui::Button>());
     }
 };
 
@@ -79,8 +79,19 @@ TEST(ShopScreen, AClaimFillsTheBarAndTheMarkerFollowsTheLastVisit) {
     EXPECT_EQ(s.s.f.GetInt(SS::saveNewShopMonster), 4) << "the seen count never falls";
 }
 
+TEST(ShopScreen, TheLevelJumpIsADebugTool) {
+    for (bool debug : {false, true}) {
+        Shop s(5);
+        s.s.ui->debugTools = debug;
+        s.Open();
+        EXPECT_EQ(s.shop->levelJump->activeInHierarchy(), debug);
+        EXPECT_EQ(s.shop->inputLevel->node()->activeInHierarchy(), debug);
+    }
+}
+
 TEST(ShopScreen, TheLevelJumpLandsBeforeABossLevelAndRefusesBadInput) {
     Shop s(5);
+    s.s.ui->debugTools = true;
     auto& gc = s.s.f.gc();
     int normal = 0, boss = 0, superBoss = 0;
     for (int L = 10; L <= 465 && (!normal || !boss || !superBoss); ++L) {
