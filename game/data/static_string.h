@@ -57,6 +57,10 @@ struct StaticString {
     static inline const std::string saveUpRankPoint = "saveUpRankPoint";
     static inline const std::string saveNewShopMonster = "saveNewShopMonster";
     static inline const std::string saveLastRefreshRank = "saveLastRefreshRank";
+    // Paid for but not yet received: a spin's prize (drawn when the ticket is taken) and a
+    // trade (stored when it is tapped). Empty text when nothing is owed.
+    static inline const std::string saveSpinPrize = "saveSpinPrize";
+    static inline const std::string saveTradePending = "saveTradePending";
 
     // Display names of the simulated arena players.
     static const std::array<std::string_view, 687> arenaName;

@@ -69,9 +69,7 @@ void CollectionReward::OnSpawn(ClaimMode _claimMode, Vec2 anchoredPosition, engi
             txtClaimStatus->color = kWhite;
             txtClaimStatus->fontSize = 40.f;
         } else {
-            txtClaimStatus->SetText("Claimed");
-            txtClaimStatus->color = Color(1.f, 0.f, 0.f, 1.f);
-            txtClaimStatus->fontSize = 25.f;
+            ShowClaimed();
         }
     }
     if (auto* rt = ui::RectTransform::Of(node())) {
@@ -91,7 +89,15 @@ void CollectionReward::Claim() {
     }
     if (thisBtn) thisBtn->interactable = false;
     if (GameController::ins) GameController::ins->SaveCollectionReward(thisID, false);
-    if (txtClaimStatus) txtClaimStatus->SetText("Claimed");
+    ShowClaimed();
+}
+
+// "Claimed" in its small red face at once: in the large face it would run onto the next reward.
+void CollectionReward::ShowClaimed() {
+    if (!txtClaimStatus) return;
+    txtClaimStatus->SetText("Claimed");
+    txtClaimStatus->color = Color(1.f, 0.f, 0.f, 1.f);
+    txtClaimStatus->fontSize = 25.f;
 }
 
 // ---- the screen -------------------------------------------------------------------------

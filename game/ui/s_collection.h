@@ -37,6 +37,9 @@ public:
     void OnSpawn(ClaimMode _claimMode, engine::Vec2 anchoredPosition, engine::Vec4 anchor, int _rewardPoint, int _currentPoint,
                  bool status, int _ID, int _IDMonsterReward);
     void Claim();
+
+private:
+    void ShowClaimed();
 };
 
 class SCollection : public UIController {

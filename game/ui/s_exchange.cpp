@@ -1,5 +1,8 @@
 #include "game/ui/s_exchange.h"
 
+#include <algorithm>
+#include <sstream>
+
 #include "engine/render/components.h"
 #include "engine/store/preference_store.h"
 #include "engine/tween/tween.h"
@@ -148,18 +151,13 @@ void SExchange::BtnExchange() {
         Vec3 to = gc && gc->player ? gc->player->node()->position() - gc->player->node()->right() - gc->player->node()->up() : Vec3(0.f);
         int offered = monsterToExchange->ID;
         BtnChoseMonster* slot = btnControllMonsterExchange;
+        // The trade is agreed now: stored, it completes on the next start if the game ends
+        // during the jump.
+        StoreTrade(slot, offered);
         std::weak_ptr<engine::Node> giftRef = gift ? gift->weak() : std::weak_ptr<engine::Node>{};
-        auto landed = [self, this, offered, slot, giftRef] {
+        auto landed = [self, this, giftRef] {
             if (self.expired()) return;
-            auto* gc = GameController::ins;
-            if (slot && slot->IsAlive()) {
-                slot->IDMonster = offered;
-                slot->OnSpawn();
-            }
-            if (gc) {
-                gc->SaveMonsterCollection(offered);
-                gc->SaveMonsterView();
-            }
+            CompleteStoredTrade();
             DropShown(true);
             if (auto g = giftRef.lock(); g && g->IsAlive()) node()->scene()->Destroy(g.get());
             SlideOutThenGoHome();
@@ -167,6 +165,43 @@ void SExchange::BtnExchange() {
         if (gift) s.tweens().Jump(gift, to, 1.f, 1, 1.5f)->OnComplete(landed);
         else s.tweens().Timer(1.5f, this)->OnComplete(landed);
     });
+}
+
+void SExchange::StoreTrade(BtnChoseMonster* slot, int offered) {
+    MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
+    auto* p = GamePrefs();
+    if (!bar || !p || !slot) return;
+    auto it = std::find(bar->allBallButton.begin(), bar->allBallButton.end(), slot);
+    if (it == bar->allBallButton.end()) return;
+    int index = int(it - bar->allBallButton.begin());
+    p->SetString(SS::saveTradePending, std::to_string(index) + "," + std::to_string(slot->IDMonster) + "," + std::to_string(offered));
+}
+
+bool SExchange::CompleteStoredTrade() {
+    auto* p = GamePrefs();
+    auto* gc = GameController::ins;
+    MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
+    std::string v = p ? p->GetString(SS::saveTradePending) : std::string();
+    if (v.empty() || !gc || !bar) return false;
+    int index = -1, given = -1, offered = -1;
+    char c1 = 0, c2 = 0;
+    std::istringstream in(v);
+    bool read = bool(in >> index >> c1 >> given >> c2 >> offered) && c1 == ',' && c2 == ',';
+    // The traded monster leaves the slot that held it; if the bar moved, the first slot that
+    // still holds it.
+    BtnChoseMonster* slot = nullptr;
+    if (read && index >= 1 && index < int(bar->allBallButton.size()) && bar->allBallButton[size_t(index)]->IDMonster == given)
+        slot = bar->allBallButton[size_t(index)];
+    for (size_t i = 1; read && !slot && i < bar->allBallButton.size(); ++i)
+        if (bar->allBallButton[i]->IDMonster == given) slot = bar->allBallButton[i];
+    if (slot && offered > 0) {
+        slot->IDMonster = offered;
+        slot->OnSpawn();
+        gc->SaveMonsterCollection(offered);
+        gc->SaveMonsterView();
+    }
+    p->SetString(SS::saveTradePending, "");
+    return slot != nullptr;
 }
 
 void SExchange::BtnNo() {

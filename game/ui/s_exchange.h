@@ -34,7 +34,13 @@ public:
     void BtnExchange();
     void BtnNo();
 
+    // Gives the player the monster of a trade that was tapped but not finished (the game
+    // ended during its jump); also the last step of every trade. Returns whether a slot
+    // took the offered monster.
+    static bool CompleteStoredTrade();
+
 private:
+    static void StoreTrade(BtnChoseMonster* slot, int offered);
     void SlideOutThenGoHome();
     void DropShown(bool intoPool);
     bool busy_ = false;

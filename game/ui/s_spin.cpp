@@ -1,5 +1,7 @@
 #include "game/ui/s_spin.h"
 
+#include <sstream>
+
 #include "engine/physics/rigidbody.h"
 #include "engine/render/components.h"
 #include "engine/store/preference_store.h"
@@ -93,6 +95,8 @@ void SSpin::BtnSpin() {
     PlayUiSound("Click");
     auto* p = GamePrefs();
     if (spinning || !p || p->GetInt(SS::saveTicket) <= 0) return;
+    // The prize is owed before the ticket is gone: a quit in between costs the player nothing.
+    StorePrize(DrawPrize());
     p->SetInt(SS::saveTicket, p->GetInt(SS::saveTicket) - 1);
     ShowTickets();
     StartRoutine(IEAddForce());
@@ -103,7 +107,9 @@ void SSpin::BtnSpinAds() {
     if (spinning) return;
     std::weak_ptr<engine::Component> self = weak();
     auto spin = [self, this] {
-        if (!self.expired() && !spinning) StartRoutine(IEAddForce());
+        if (self.expired() || spinning) return;
+        StorePrize(DrawPrize());
+        StartRoutine(IEAddForce());
     };
     if (ManagerAds::ins) ManagerAds::ins->ShowRewarded(spin, "Spin");
     else spin();
@@ -144,17 +150,47 @@ engine::Routine SSpin::IEAddForce() {
     }
     prizeBall_ = nullptr;
     co_await engine::WaitSeconds(0.25f);
-    GivePrize();
+    PayOwedPrize();
+    PlayUiSound("Win");
+    if (rewardPanel) rewardPanel->SetActive(true);
 }
 
-void SSpin::GivePrize() {
-    engine::Scene& s = *node()->scene();
+SSpin::Draw SSpin::DrawPrize() {
+    engine::Random& r = node()->scene()->random;
+    auto* gc = GameController::ins;
+    const int n = gc ? int(gc->allMonster.size()) : 0;
+    Draw d;
+    d.d = r.Range(0, 100);
+    Prize p = PrizeOf(d.d);
+    int from = p == Prize::CommonMonster ? 0 : std::max(0, n - 10);
+    int to = p == Prize::CommonMonster ? (n - 10) / 2 : n;
+    if ((p == Prize::CommonMonster || p == Prize::RareMonster) && to > from) d.monster = r.Range(from, to);
+    return d;
+}
+
+void SSpin::StorePrize(const Draw& d) {
+    if (auto* p = GamePrefs()) p->SetString(SS::saveSpinPrize, std::to_string(d.d) + "," + std::to_string(d.monster));
+}
+
+std::optional<SSpin::Draw> SSpin::OwedPrize() {
+    auto* p = GamePrefs();
+    std::string v = p ? p->GetString(SS::saveSpinPrize) : std::string();
+    Draw d;
+    char comma = 0;
+    std::istringstream in(v);
+    if (!(in >> d.d >> comma >> d.monster) || comma != ',' || d.d < 0 || d.d >= 100) return std::nullopt;
+    return d;
+}
+
+bool SSpin::PayOwedPrize() {
+    auto owed = OwedPrize();
+    if (!owed) return false;
     auto* gc = GameController::ins;
     MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
     auto* p = GamePrefs();
     const int n = gc ? int(gc->allMonster.size()) : 0;
-    auto monster = [&](int from, int to, const char* text) {
-        MonsterInfo* m = n > 0 && to > from ? gc->allMonster[size_t(s.random.Range(from, to))] : nullptr;
+    auto monster = [&](const char* text) {
+        MonsterInfo* m = owed->monster >= 0 && owed->monster < n ? gc->allMonster[size_t(owed->monster)] : nullptr;
         if (bar && m) bar->RewardMonster(m);
         if (rewardText) rewardText->SetText(text);
         if (rewardImg) rewardImg->sprite = m ? m->avatar[1] : nullptr;
@@ -164,8 +200,8 @@ void SSpin::GivePrize() {
         if (rewardText) rewardText->SetText("+1 Spin Ticket");
         if (rewardImg) rewardImg->sprite = rewardSprite[1];
     };
-    switch (PrizeOf(s.random.Range(0, 100))) {
-        case Prize::CommonMonster: monster(0, (n - 10) / 2, "+1 Monster Lv1"); break;
+    switch (PrizeOf(owed->d)) {
+        case Prize::CommonMonster: monster("+1 Monster Lv1"); break;
         case Prize::Slot:
             if (bar) bar->AddEmptyButtonNotScroll();
             if (gc) gc->SaveMonsterView();  // the slot outlives a restart
@@ -176,11 +212,19 @@ void SSpin::GivePrize() {
         case Prize::Evolution:
             if (!RewardEvolveMonster()) ticket();
             break;
-        case Prize::RareMonster: monster(std::max(0, n - 10), n, "+1 Monster VIP"); break;
+        case Prize::RareMonster: monster("+1 Monster VIP"); break;
     }
+    // Paid: nothing is owed any more (a quit just before this line pays it once more).
+    if (p) p->SetString(SS::saveSpinPrize, "");
     if (rewardImg) rewardImg->color.a = rewardImg->sprite ? 1.f : 0.f;
-    PlayUiSound("Win");
-    if (rewardPanel) rewardPanel->SetActive(true);
+    ShowTickets();
+    return true;
+}
+
+std::string SSpin::PayPrizeOwedFromLastRun() {
+    if (!PayOwedPrize()) return {};
+    if (UIManager::ins && UIManager::ins->monsterView) UIManager::ins->monsterView->SortBtn();
+    return rewardText ? rewardText->text : std::string();
 }
 
 bool SSpin::RewardEvolveMonster() {

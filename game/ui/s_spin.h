@@ -3,6 +3,7 @@
 // the rewarded gate) shakes the balls, one comes out, bursts, and pays a random prize: a
 // monster, a bar slot, a ticket back, an evolution or a rare monster.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,24 @@ public:
     engine::Routine IESpinIdle();
     engine::Routine IEAddForce();
 
+    // A spin's outcome, drawn when the spin is paid for: the prize-table draw and, for the
+    // monster prizes, the catalogue entry.
+    struct Draw {
+        int d = 0;
+        int monster = -1;
+    };
+    // The prize drawn and stored by a spin that was paid for but not paid out, if any.
+    static std::optional<Draw> OwedPrize();
+    // On start: pays a prize a spin owes from before a quit; returns its prize text, or
+    // empty when nothing was owed.
+    std::string PayPrizeOwedFromLastRun();
+
 private:
     void PushBalls(float strength);
     void ShowTickets();
-    void GivePrize();
+    Draw DrawPrize();
+    static void StorePrize(const Draw& d);
+    // Gives the owed prize, sets the prize text and picture, and clears the debt.
+    bool PayOwedPrize();
     engine::Node* prizeBall_ = nullptr;
 };

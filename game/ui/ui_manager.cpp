@@ -10,6 +10,8 @@
 #include "game/ui/popups.h"
 #include "game/ui/s_home.h"
 #include "game/ui/s_ingame.h"
+#include "game/ui/s_exchange.h"
+#include "game/ui/s_spin.h"
 #include "game/services/audio_manager.h"
 
 void UIController::Show(bool value) { node()->SetActive(value); }
@@ -86,6 +88,12 @@ void UIManager::OnUpdate() {
     auto* gc = GameController::ins;
     bool firstPlay = gc && gc->prefs && gc->prefs->GetInt(game::StaticString::checkFirstTimePlay) == 1 && gc->CollectionIsEmpty();
     ShowPopup(firstPlay ? Popup::PTutorial5 : Popup::None);
+    // What was paid for before the last quit is given now.
+    SExchange::CompleteStoredTrade();
+    if (auto* spin = dynamic_cast<SSpin*>(sSpin)) {
+        std::string prize = spin->PayPrizeOwedFromLastRun();
+        if (!prize.empty() && toast) toast(prize);
+    }
 }
 
 void UIManager::AdoptLevelGroup(UIController* owner) {

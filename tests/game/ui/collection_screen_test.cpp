@@ -123,6 +123,9 @@ TEST(CollectionScreen, RewardsForThirtyGrassMonstersAreClaimedOnce) {
     size_t slots = bar->allBallButton.size();
     c.s.Tap(c.Reward(0)->thisBtn);
     EXPECT_EQ(c.Reward(0)->txtClaimStatus->text, "Claimed");
+    // The claimed face shows at once and fits its place, not only after the screen is reopened.
+    auto* status = c.Reward(0)->txtClaimStatus;
+    EXPECT_LE(status->PreferredSize().x, ScreensFixture::Rect(status)->rect().width) << "Claimed runs onto the next reward";
     EXPECT_FALSE(c.Reward(0)->thisBtn->interactable);
     EXPECT_EQ(bar->allBallButton.size(), slots + 1);
     EXPECT_EQ(c.s.f.GetInt(SS::saveCollectionRewardClaimed), 2);

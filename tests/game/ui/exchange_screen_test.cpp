@@ -1,6 +1,7 @@
 // The monster exchange on the real main scene: due after enough results with a monster in the
 // bar, opened by the win screen's next, and answered with taps.
 #include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -124,4 +125,44 @@ TEST(MonsterExchange, ChangeDrawsAgainAndNoLeavesTheBarAsItWas) {
     EXPECT_FALSE(x.g.gc().isExchangeMap);
     engine::Vec3 ahead = x.g.gc().player->node()->forward();
     EXPECT_NEAR(ahead.z, 1.f, 1e-3f) << "the avatar faces down the next map again";
+}
+
+// A trade tapped and then quit during the monster's jump is completed on the next start: the
+// points were spent when the screen opened, so the offer could not come back.
+TEST(MonsterExchange, ATradeTappedBeforeAQuitIsCompletedOnTheNextStart) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(testing::TempDir()) / "exchange-quit-mid-trade";
+    fs::remove_all(dir);
+    int offered = -1;
+    size_t index = 0;
+    {
+        GameFixture g(5, dir);
+        PlayerBot bot(g);
+        g.SetInt(SS::checkFirstTimePlay, 0);
+        g.SetInt(SS::saveLevel, 5);
+        g.ts().StepSeconds(1.f);
+        MonsterView* bar = UIManager::ins->monsterView;
+        bar->RewardMonster(g.gc().FindMonster(12));
+        bar->RewardMonster(g.gc().FindMonster(30));
+        g.gc().LoadExchangeMap();
+        UIManager::ins->ShowScreen(ScreenX::SExchange);
+        bot.StepSeconds(2.8f);
+        auto* ex = dynamic_cast<SExchange*>(UIManager::ins->sExchange);
+        ASSERT_NE(ex->monsterToExchange, nullptr);
+        offered = ex->monsterToExchange->ID;
+        BtnChoseMonster* slot = ex->btnControllMonsterExchange;
+        index = size_t(std::find(bar->allBallButton.begin(), bar->allBallButton.end(), slot) - bar->allBallButton.begin());
+        bot.Tap(ex->btnExchange->node());
+        bot.StepSeconds(0.6f);  // mid-jump
+        ASSERT_EQ(UIManager::ins->currentScreen, ScreenX::SExchange);
+        EXPECT_NE(slot->IDMonster, offered) << "not landed yet";
+    }  // the game is closed during the jump
+    GameFixture again(6, dir);
+    again.ts().Step(3);
+    MonsterView* bar = UIManager::ins->monsterView;
+    ASSERT_LT(index, bar->allBallButton.size());
+    EXPECT_EQ(bar->allBallButton[index]->IDMonster, offered) << "the traded slot holds the offer";
+    auto collection = again.gc().LoadMonsterCollection();
+    EXPECT_NE(std::find(collection.begin(), collection.end(), offered), collection.end());
+    EXPECT_TRUE(again.gc().prefs->GetString(SS::saveTradePending).empty()) << "completed once";
 }

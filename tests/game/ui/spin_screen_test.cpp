@@ -2,6 +2,9 @@
 // or for free, the prize, and the way back to the main line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "engine/render/components.h"
 #include "engine/store/preference_store.h"
 #include "engine/ui/graphics.h"
@@ -122,4 +125,65 @@ TEST(SpinWheel, TheEvolutionPrizeEvolvesTheFirstMonsterThatCan) {
     int evolved = 0;
     for (size_t i = 1; i < bar->allBallButton.size(); ++i) evolved += bar->allBallButton[i]->IDMonster == one->IDMonsterEvolve;
     EXPECT_EQ(evolved, 1);
+}
+
+TEST(SpinWheel, ATicketPrizeShowsTheNewTicketCountUnderIt) {
+    Spin w(2);
+    w.Open();
+    w.s.Tap(w.Button(w.spin->btnSpin));
+    EXPECT_EQ(w.spin->txtTicket->text, "1");
+    w.s.f.gc().prefs->SetString(SS::saveSpinPrize, "50,-1");  // this spin's draw: a ticket
+    ASSERT_TRUE(w.s.f.ts().StepUntil([&] { return w.spin->rewardPanel->activeSelf(); }, 20.f));
+    EXPECT_EQ(w.spin->rewardText->text, "+1 Spin Ticket");
+    EXPECT_EQ(w.s.f.GetInt(SS::saveTicket), 2);
+    EXPECT_EQ(w.spin->txtTicket->text, "2") << "the count under the prize is the new one";
+}
+
+// A spin paid for and then quit before its ball bursts pays its prize on the next start; the
+// prize was fixed when the ticket was taken.
+TEST(SpinWheel, APrizePaidForIsGivenOnTheNextStartAfterAQuit) {
+    namespace fs = std::filesystem;
+    const std::pair<const char*, int> draws[] = {{"slot", 20}, {"ticket", 50}, {"monster", 3}};
+    for (auto [what, d] : draws) {
+        fs::path dir = fs::path(testing::TempDir()) / (std::string("spin-quit-") + what);
+        fs::remove_all(dir);
+        size_t slots = 0;
+        int monster = -1;
+        {
+            testing_support::GameFixture g(5, dir);
+            g.SetInt(SS::checkFirstTimePlay, 0);
+            g.SetInt(SS::saveLevel, 5);
+            g.SetInt(SS::saveTicket, 3);
+            g.ts().StepSeconds(1.f);
+            auto* spin = dynamic_cast<SSpin*>(UIManager::ins->sSpin);
+            UIManager::ins->home()->BtnSpin();
+            g.ts().StepSeconds(1.2f);
+            spin->BtnSpin();
+            auto owed = SSpin::OwedPrize();
+            ASSERT_TRUE(owed.has_value()) << what << ": the prize is fixed when the ticket is taken";
+            // Force the kind under test, keeping the drawn monster when there is one.
+            monster = d == 3 ? std::max(owed->monster, 0) : -1;
+            g.gc().prefs->SetString(SS::saveSpinPrize, std::to_string(d) + "," + std::to_string(monster));
+            slots = UIManager::ins->monsterView->allBallButton.size();
+            g.ts().StepSeconds(4.f);  // still shaking: nothing paid yet
+            EXPECT_FALSE(spin->rewardPanel->activeSelf());
+            EXPECT_EQ(g.GetInt(SS::saveTicket), 2);
+        }  // the game is closed mid-spin
+        testing_support::GameFixture again(6, dir);
+        again.ts().Step(3);
+        MonsterView* bar = UIManager::ins->monsterView;
+        EXPECT_FALSE(SSpin::OwedPrize().has_value()) << what << ": paid once";
+        if (d == 20) EXPECT_EQ(bar->allBallButton.size(), slots + 1) << what;
+        if (d == 50) EXPECT_EQ(again.GetInt(SS::saveTicket), 3) << what;
+        if (d == 3) {
+            int id = again.gc().allMonster[size_t(monster)]->ID;
+            int n = 0;
+            for (size_t i = 1; i < bar->allBallButton.size(); ++i) n += bar->allBallButton[i]->IDMonster == id;
+            EXPECT_EQ(n, 1) << what;
+            auto caught = again.gc().LoadMonsterCollection();
+            EXPECT_NE(std::find(caught.begin(), caught.end(), id), caught.end()) << what;
+        }
+        again.ts().Step(3);
+        EXPECT_FALSE(SSpin::OwedPrize().has_value());
+    }
 }
