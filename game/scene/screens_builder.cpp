@@ -374,7 +374,8 @@ SHome* BuildHome(Node* parent, const json& j, const json& colors, const content:
     leftOf(badge, 54.f);
     badge->node()->GetComponent<ui::RectTransform>()->anchoredPosition.y = -8.f;
     Label(badge->node(), "Caption", Text(j, "levelCaption", at / "home"), Vec2(0.f, 19.f), Vec2(80.f, 20.f), 15.f);
-    home->txtCurrentLevel = Label(badge->node(), "txtCurrentLevel", "1", Vec2(0.f, -7.f), Vec2(72.f, 42.f), 36.f);
+    // As wide as the coin's face at that height, so three digits shrink to fit inside its rim.
+    home->txtCurrentLevel = Label(badge->node(), "txtCurrentLevel", "1", Vec2(0.f, -7.f), Vec2(54.f, 42.f), 36.f);
     home->txtCurrentLevel->wrap = false;
     home->txtCurrentLevel->bestFit = true;
     home->txtCurrentLevel->minFontSize = 20.f;
@@ -405,7 +406,9 @@ SHome* BuildHome(Node* parent, const json& j, const json& colors, const content:
         auto* g = Anchored(ui::CreateRect(root, name), anchor, pos, Vec2(720.f, 1280.f));
         const json& list = content::RequireNode(j, field, at / "home");
         if (!list.is_array()) throw content::ContentError(at.file, (at / "home" / field).path, "must be a list");
-        for (size_t i = 0; i < list.size(); ++i) {
+        // Built from the bottom up, so each caption draws over the top edge of the button below
+        // it instead of under it (descenders stay visible).
+        for (size_t i = list.size(); i-- > 0;) {
             auto w = at / "home" / field;
             auto wi = w[i];
             std::string id = Text(list[i], "id", wi);
@@ -675,6 +678,15 @@ SExchange* BuildExchange(Node* parent, const json& root, const json& colors, con
         if (action == &SExchange::BtnNo) ex->backButton = pressable;
         Label(img->node(), "Text", Text(j, b.text, w), Vec2(0.f, 3.f), size - Vec2(10.f), 38.f)->wrap = false;
     }
+    // Captions under the two monsters; the screen keeps them under their feet.
+    const std::pair<const char*, ui::RectTransform**> captions[] = {{"yours", &ex->labelYours}, {"offered", &ex->labelOffered}};
+    for (auto [field, rect] : captions) {
+        auto* tag = Picture(node, std::string("label_") + field, art.pill, Vec2(0.f), Vec2(220.f, 60.f),
+                            std::string(field) == "yours" ? blue : ReadColor(colors, "play", at / "colors"));
+        Label(tag->node(), "Text", Text(j, field, w), Vec2(0.f, 2.f), Vec2(210.f, 52.f), 32.f)->wrap = false;
+        *rect = tag->node()->GetComponent<ui::RectTransform>();
+        tag->node()->SetActive(false);
+    }
     return ex;
 }
 
@@ -910,7 +922,7 @@ PDailyReward* BuildDaily(Node* parent, const json& root, const json& colors, con
         p->allCheck.push_back(check->node());
     }
     auto* claim = Picture(pn, "btnClaim", art.play, Vec2(0.f, -250.f), Vec2(340.f, 110.f));
-    Pressable(claim, [p] { p->BtnClaim(); });
+    p->btnClaim = Pressable(claim, [p] { p->BtnClaim(); });
     Label(claim->node(), "Text", Text(j, "claim", w), Vec2(0.f, 4.f), Vec2(320.f, 100.f), 48.f)->wrap = false;
 
     // The prize, over the tiles until it is closed.

@@ -3,6 +3,7 @@
 #include "engine/store/preference_store.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/tweens.h"
+#include "engine/ui/widgets.h"
 #include "game/data/data_dir.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
@@ -50,6 +51,13 @@ void PDailyReward::LoadClaimed() {
         if (allDay[i]) allDay[i]->sprite = int(i) < green ? spriteGreen : spriteBlue;
     for (size_t i = 0; i < allCheck.size(); ++i)
         if (allCheck[i]) allCheck[i]->SetActive(int(i) < c);
+    RefreshClaimButton();
+}
+
+// The claim button looks pressable only on a day with something to claim (the day can turn
+// while the popup is open).
+void PDailyReward::RefreshClaimButton() {
+    if (btnClaim) btnClaim->SetInteractable(CanClaim() && Claimed() < kDays);
 }
 
 void PDailyReward::GiveReward(int claimed) {
@@ -116,10 +124,7 @@ void PDailyReward::BtnQuit() {
     auto close = [] {
         auto* ui = UIManager::ins;
         if (!ui) return;
-        if (auto* home = dynamic_cast<SHome*>(ui->sHome)) {
-            if (home->btnDaily) home->btnDaily->SetActive(Claimed() < kDays);
-            if (home->btnDailyFX) home->btnDailyFX->SetActive(home->CanClaimDailyReward());
-        }
+        if (auto* home = dynamic_cast<SHome*>(ui->sHome)) home->ShowDailyButton();
         ui->ShowPopup(Popup::None);
     };
     if (!imgBG) {

@@ -8,6 +8,7 @@
 #include "game/ui/ui_manager.h"
 
 namespace engine::ui {
+class Button;
 class Image;
 class RectTransform;
 class Text;
@@ -24,6 +25,7 @@ public:
     engine::ui::Text* rewardText = nullptr;
     engine::ui::Image* rewardImg = nullptr;
     engine::ui::SpritePtr slotPrizeSprite;  // the picture of a prize of bar slots
+    engine::ui::Button* btnClaim = nullptr;
 
     static constexpr int kDays = 5;
 
@@ -33,7 +35,11 @@ public:
     void BtnQuit();
     void ClosePanel();
 
+protected:
+    void OnUpdate() override { RefreshClaimButton(); }
+
 private:
+    void RefreshClaimButton();
     // Gives the prize of the row for `claimed` rewards already taken; sets the prize text and
     // picture.
     void GiveReward(int claimed);

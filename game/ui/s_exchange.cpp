@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "engine/platform/screen.h"
 #include "engine/render/components.h"
 #include "engine/store/preference_store.h"
 #include "engine/tween/tween.h"
@@ -165,6 +166,25 @@ void SExchange::BtnExchange() {
         if (gift) s.tweens().Jump(gift, to, 1.f, 1, 1.5f)->OnComplete(landed);
         else s.tweens().Timer(1.5f, this)->OnComplete(landed);
     });
+}
+
+// Each caption stands under the feet of its monster, wherever the view puts it.
+void SExchange::OnUpdate() {
+    engine::Scene& s = *node()->scene();
+    engine::Camera* cam = engine::Camera::Main(s);
+    auto* self = ui::RectTransform::Of(node());
+    auto& screen = engine::Screen::Of(s);
+    engine::Vec2 size(float(screen.width), float(screen.height));
+    for (auto [label, m] : {std::pair{labelYours, playerMonster}, std::pair{labelOffered, monsterToExchange}}) {
+        if (!label) continue;
+        bool shown = cam && m && m->IsAlive() && m->node()->activeInHierarchy();
+        Vec3 p = shown ? cam->WorldToScreenPoint(m->node()->position(), size) : Vec3(0.f);
+        shown = shown && p.z > 0.f;
+        label->node()->SetActive(shown);
+        if (!shown) continue;
+        // The caption's top sits a little below the feet.
+        label->anchoredPosition = self->ScreenToLocal(Vec2(p.x, p.y)) - Vec2(0.f, label->sizeDelta.y * 0.5f + 16.f);
+    }
 }
 
 void SExchange::StoreTrade(BtnChoseMonster* slot, int offered) {

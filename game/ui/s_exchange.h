@@ -25,6 +25,9 @@ public:
     MonsterInfo* monsterToExchange = nullptr;
     BtnChoseMonster* btnControllMonsterExchange = nullptr;
     engine::TemplatePtr freeMonsterFX;
+    // The captions that follow the two monsters on show: which is the player's, which is offered.
+    engine::ui::RectTransform* labelYours = nullptr;
+    engine::ui::RectTransform* labelOffered = nullptr;
 
     // Whether the exchange replaces the next level: enough points and a monster in the bar.
     static bool IsDue();
@@ -38,6 +41,9 @@ public:
     // ended during its jump); also the last step of every trade. Returns whether a slot
     // took the offered monster.
     static bool CompleteStoredTrade();
+
+protected:
+    void OnUpdate() override;
 
 private:
     static void StoreTrade(BtnChoseMonster* slot, int offered);

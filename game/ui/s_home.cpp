@@ -8,6 +8,7 @@
 #include "engine/store/preference_store.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/tweens.h"
+#include "engine/ui/widgets.h"
 #include "game/data/data_dir.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
@@ -90,8 +91,7 @@ void SHome::Show(bool value) {
         if (gc->player && gc->player->animator && !gc->player->clipIdle1.empty())
             gc->player->animator->Play(gc->player->clipIdle1);
     }
-    if (btnDaily) btnDaily->SetActive(PrefInt(SS::saveDailyClaimed) < 5);
-    if (btnDailyFX) btnDailyFX->SetActive(CanClaimDailyReward());
+    ShowDailyButton();
     if (btnShopFX) btnShopFX->SetActive(shopHasNewOffer && shopHasNewOffer());
     if (btnCollectionFX) btnCollectionFX->SetActive(collectionHasReward && collectionHasReward());
     if (btnGetAllMonster) btnGetAllMonster->SetActive(UIManager::ins && UIManager::ins->debugTools);
@@ -109,6 +109,27 @@ bool SHome::Back() {
     quitArmedAt_ = now;
     if (UIManager::ins && UIManager::ins->toast && !quitHint.empty()) UIManager::ins->toast(quitHint);
     return true;
+}
+
+void SHome::ShowDailyButton() {
+    if (btnDaily) btnDaily->SetActive(PrefInt(SS::saveDailyClaimed) < 5);
+    if (btnDailyFX) btnDailyFX->SetActive(CanClaimDailyReward());
+    engine::Node* column = btnDaily ? btnDaily->parent() : nullptr;
+    if (!column) return;
+    // The column's buttons in their order from the top; the shown ones take its places in turn.
+    std::vector<engine::Node*> buttons;
+    for (auto& c : column->children())
+        if (c->GetComponent<ui::Button>()) buttons.push_back(c.get());
+    auto y = [](engine::Node* n) { return ui::RectTransform::Of(n)->anchoredPosition.y; };
+    if (dailyColumnPlaces_.size() != buttons.size()) {
+        std::stable_sort(buttons.begin(), buttons.end(), [&](engine::Node* a, engine::Node* b) { return y(a) > y(b); });
+        dailyColumnPlaces_.clear();
+        for (engine::Node* b : buttons) dailyColumnPlaces_.push_back(ui::RectTransform::Of(b)->anchoredPosition);
+        columnOrder_ = buttons;
+    }
+    size_t next = 0;
+    for (engine::Node* b : columnOrder_)
+        if (b->activeSelf()) ui::RectTransform::Of(b)->anchoredPosition = dailyColumnPlaces_[next++];
 }
 
 bool SHome::CanClaimDailyReward() {

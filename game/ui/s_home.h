@@ -3,6 +3,7 @@
 // of buttons. Its groups slide in on every show and out again before play starts.
 #include <array>
 #include <functional>
+#include <vector>
 #include <string>
 
 #include "engine/ui/sprite.h"
@@ -71,6 +72,9 @@ public:
     // The label of the level group: the level, or "0" during the first play.
     static std::string LevelLabel();
     static bool IsFirstPlay();
+    // Shows the daily button while days are left to claim, with its highlight while a claim
+    // is due, and closes the gap a hidden button leaves in its column.
+    void ShowDailyButton();
 
 private:
     // The out-animation shared by play and spin; `then` runs when the level group is out.
@@ -80,4 +84,7 @@ private:
     void StartLevelAfterSlide();
     bool leaving_ = false;  // the out-animation runs: further presses of play or spin wait
     double quitArmedAt_ = -1e9;  // unscaled time of the last back press on home
+    // The places of the daily button's column, top first, as built.
+    std::vector<engine::Vec2> dailyColumnPlaces_;
+    std::vector<engine::Node*> columnOrder_;
 };

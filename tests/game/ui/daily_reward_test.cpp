@@ -63,7 +63,11 @@ struct Daily {
         return ids;
     }
     size_t Slots() const { return bar->allBallButton.size(); }
-    void NextDay() { now += std::chrono::hours(24); }
+    // The next day, seen by the popup on the next frame.
+    void NextDay() {
+        now += std::chrono::hours(24);
+        s.f.ts().Step();
+    }
 };
 
 }  // namespace
@@ -72,6 +76,7 @@ TEST(DailyReward, FiveDaysOfPrizesThenTheButtonGoes) {
     Daily d;
     ASSERT_NE(d.popup, nullptr);
     ASSERT_NE(d.HomeButton(), nullptr);
+    const engine::Vec2 dailyPlace = ScreensFixture::Rect(d.HomeButton())->anchoredPosition;
     EXPECT_TRUE(d.s.home->btnDailyFX->activeSelf()) << "a claim is due on a fresh install";
     d.Open();
     EXPECT_EQ(d.s.ui->currentPopup, Popup::PDaily);
@@ -93,7 +98,8 @@ TEST(DailyReward, FiveDaysOfPrizesThenTheButtonGoes) {
     EXPECT_EQ(d.Green(), 1);
     EXPECT_EQ(d.Checks(), 1);
 
-    // The same day again: nothing but the click.
+    // The same day again: the button looks spent, and a tap gives nothing but the click.
+    EXPECT_FALSE(d.Claim()->interactable);
     d.s.Tap(d.Claim());
     EXPECT_FALSE(d.popup->panelReward->activeSelf());
     EXPECT_EQ(d.s.f.GetInt(SS::saveDailyClaimed), 1);
@@ -101,6 +107,7 @@ TEST(DailyReward, FiveDaysOfPrizesThenTheButtonGoes) {
 
     // Day 2: one empty slot.
     d.NextDay();
+    EXPECT_TRUE(d.Claim()->interactable) << "a new day can be claimed";
     d.popup->LoadClaimed();
     EXPECT_EQ(d.Green(), 2);
     d.s.Tap(d.Claim());
@@ -140,6 +147,12 @@ TEST(DailyReward, FiveDaysOfPrizesThenTheButtonGoes) {
     d.s.f.ts().StepSeconds(0.6f);
     EXPECT_EQ(d.s.ui->currentPopup, Popup::None);
     EXPECT_FALSE(d.s.home->btnDaily->activeSelf());
+    // The buttons under it move up into its place: the column has no gap.
+    auto place = [&](const char* name) { return ScreensFixture::Rect(d.s.home->groupLeftBtn->node()->Find(name))->anchoredPosition; };
+    EXPECT_EQ(place("btnShop"), dailyPlace);
+    d.s.ui->ShowScreen(ScreenX::SHome);
+    d.s.f.ts().StepSeconds(0.6f);
+    EXPECT_EQ(place("btnShop"), dailyPlace) << "and on every later show";
 }
 
 TEST(DailyReward, DayThreeWithNothingToEvolveGivesMonster107) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/platform/screen.h"
+#include "engine/render/components.h"
 #include "engine/store/preference_store.h"
+#include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
@@ -90,6 +93,29 @@ TEST(MonsterExchange, NextOpensItAndATradePutsTheOfferOnTheSameButton) {
 
     x.WaitButtons();
     EXPECT_NEAR(x.ex->btnNo->anchoredPosition.y, 200.f, 0.5f);
+    // Each monster has its caption under it: which one is the player's, which one is offered.
+    {
+        engine::Camera* cam = engine::Camera::Main(x.g.scene());
+        ASSERT_NE(cam, nullptr);
+        auto& screen = engine::Screen::Of(x.g.scene());
+        auto feet = [&](MonsterInfo* m) {
+            engine::Vec3 p = cam->WorldToScreenPoint(m->node()->position(), engine::Vec2(float(screen.width), float(screen.height)));
+            return engine::Vec2(p.x, p.y);
+        };
+        const std::pair<engine::ui::RectTransform*, std::string> labels[] = {{x.ex->labelYours, "Yours"}, {x.ex->labelOffered, "Offered"}};
+        MonsterInfo* own[] = {x.ex->playerMonster, x.ex->monsterToExchange};
+        for (int i = 0; i < 2; ++i) {
+            auto [label, text] = labels[i];
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(label->node()->activeInHierarchy()) << text;
+            EXPECT_EQ(label->node()->GetComponentInChildren<engine::ui::Text>()->text, text);
+            engine::ui::Rect r = label->ScreenRect();
+            engine::Vec2 mine = feet(own[i]), other = feet(own[1 - i]);
+            EXPECT_LT(std::abs(r.center().x - mine.x), std::abs(r.center().x - other.x)) << text << " stands under the wrong monster";
+            EXPECT_LT(r.max().y, mine.y + 1.f) << text << " is below its monster";
+            EXPECT_GT(r.max().y, mine.y - 80.f) << text << " is close under its monster";
+        }
+    }
     x.bot.Tap(x.ex->btnExchange->node());
     ASSERT_TRUE(x.bot.StepUntil([&] { return x.ui->currentScreen == ScreenX::SHome; }, 5.f));
     EXPECT_FALSE(gc.isExchangeMap);

@@ -76,6 +76,8 @@ TEST(ScreenPictures, WritesHomeSettingsAndHud) {
         s.f.ts().StepSeconds(0.2f);
         shot("daily_prize.png");
         daily->ClosePanel();
+        s.f.ts().StepSeconds(0.1f);
+        shot("daily_claimed.png");
     }
     s.ui->ShowPopup(Popup::None);
     s.home->BtnGloves();

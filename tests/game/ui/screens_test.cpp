@@ -1,4 +1,5 @@
 // The screen manager, the home screen, the HUD's entry and the popups, on the real main scene.
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -692,4 +693,52 @@ TEST(LayoutHelpers, LayerSorterOrdersByHeightAtItsRate) {
     once->SetPosition(engine::Vec3(0.f, -10.f, 0.f));
     ts.Step(5);
     EXPECT_EQ(fixed->sortingOrder, 1);
+}
+
+TEST(HomeLayout, LevelNumbersUpToThreeDigitsStayInsideTheBadge) {
+    for (int level : {7, 88, 123, 466}) {
+        ScreensFixture s;
+        Returning(s, level);
+        s.f.ts().StepSeconds(1.f);
+        engine::ui::Text* t = s.home->txtCurrentLevel;
+        ASSERT_EQ(t->text, std::to_string(level));
+        auto* rt = ScreensFixture::Rect(t);
+        // Every glyph of the number lies on the badge's face, inside its rim.
+        float face = ScreensFixture::Rect(s.home->groupShowLevel->node()->Find("Badge"))->rect().width * 0.5f * 0.9f;
+        float reach = 0.f;
+        for (auto& g : t->Layout(rt->rect(), 1.f).glyphs)
+            for (Vec2 c : {g.min, g.max, Vec2(g.min.x, g.max.y), Vec2(g.max.x, g.min.y)})
+                reach = std::max(reach, glm::length(c + rt->anchoredPosition));
+        EXPECT_LE(reach, face) << "level " << level << " spills past the badge";
+    }
+}
+
+// A caption hangs below its button, over the top of the next one: it must draw after that
+// button, or the next button hides its descenders.
+TEST(HomeLayout, CaptionsDrawOverTheButtonBelowThem) {
+    ScreensFixture s;
+    Returning(s, 5);
+    s.f.ts().StepSeconds(1.f);
+    auto index = [](engine::Node* n) {
+        auto& sib = n->parent()->children();
+        for (size_t i = 0; i < sib.size(); ++i)
+            if (sib[i].get() == n) return i;
+        return sib.size();
+    };
+    int pairs = 0;
+    for (auto* column : {s.home->groupLeftBtn, s.home->groupRightBtn})
+        for (auto& b : column->node()->children()) {
+            engine::Node* caption = b->Find("Caption");
+            if (!caption) continue;
+            auto* t = caption->GetComponent<engine::ui::Text>();
+            // The caption's extent with descenders: its line box below its centre.
+            auto r = ScreensFixture::Rect(caption)->ScreenRect();
+            for (auto& other : column->node()->children()) {
+                if (other == b || !other->GetComponent<engine::ui::Button>()) continue;
+                if (!r.Overlaps(ScreensFixture::Rect(other.get())->ScreenRect())) continue;
+                ++pairs;
+                EXPECT_GT(index(b.get()), index(other.get())) << "\"" << t->text << "\" is drawn under " << other->name();
+            }
+        }
+    EXPECT_GE(pairs, 4) << "captions reach the buttons below them";
 }
