@@ -10,12 +10,13 @@ namespace engine {
 enum class Key { None, Back, Enter, Backspace, Delete, Left, Right, Home, End };
 
 struct InputEvent {
-    enum class Type { PointerDown, PointerUp, PointerMove, Key, Text };
+    enum class Type { PointerDown, PointerUp, PointerMove, Key, Text, Composition };
     Type type = Type::PointerMove;
     int pointerId = 0;   // -1 the mouse, 0.. fingers
     Vec2 position{0.f};
     Key key = Key::None;
-    std::string text;    // UTF-8, for Text
+    std::string text;    // UTF-8, for Text and Composition
+    int cursor = 0;      // Composition: the cursor in the text being composed (code points)
 
     static InputEvent Pointer(Type t, int id, Vec2 p) { InputEvent e; e.type = t; e.pointerId = id; e.position = p; return e; }
     static InputEvent Down(int id, Vec2 p) { return Pointer(Type::PointerDown, id, p); }
@@ -23,6 +24,8 @@ struct InputEvent {
     static InputEvent Move(int id, Vec2 p) { return Pointer(Type::PointerMove, id, p); }
     static InputEvent KeyPress(Key k) { InputEvent e; e.type = Type::Key; e.key = k; return e; }
     static InputEvent TextInput(std::string t) { InputEvent e; e.type = Type::Text; e.text = std::move(t); return e; }
+    // Text an input method is still composing (not yet typed); empty when the composition ends.
+    static InputEvent Compose(std::string t, int cursor) { InputEvent e; e.type = Type::Composition; e.text = std::move(t); e.cursor = cursor; return e; }
 };
 
 }  // namespace engine

@@ -152,6 +152,9 @@ bool Window::PumpEvents(std::vector<InputEvent>& out) {
             case SDL_TEXTINPUT:
                 out.push_back(InputEvent::TextInput(e.text.text));
                 break;
+            case SDL_TEXTEDITING:
+                out.push_back(InputEvent::Compose(e.edit.text, e.edit.start));
+                break;
             default: break;
         }
     }

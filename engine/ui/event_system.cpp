@@ -128,6 +128,9 @@ void EventSystem::Route(const InputEvent& e) {
         case InputEvent::Type::Text:
             if (auto* r = Lock<ITextReceiver>(selected_)) r->OnTextInput(e.text);
             return;
+        case InputEvent::Type::Composition:
+            if (auto* r = Lock<ITextReceiver>(selected_)) r->OnComposition(e.text, e.cursor);
+            return;
         default: break;
     }
 

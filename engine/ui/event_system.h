@@ -37,6 +37,8 @@ class ITextReceiver {
 public:
     virtual ~ITextReceiver() = default;
     virtual void OnTextInput(const std::string& utf8) = 0;
+    // Text an input method is composing, shown at the caret until it is typed or dropped.
+    virtual void OnComposition(const std::string& utf8, int cursor) {}
     virtual void OnKey(Key key) = 0;
     virtual void OnSelect() {}
     virtual void OnDeselect() = 0;
@@ -61,6 +63,7 @@ public:
     void Drag(Vec2 from, Vec2 to, int steps = 4, int id = -1);
     void Key(engine::Key k) { Post(InputEvent::KeyPress(k)); }
     void Type(const std::string& utf8) { Post(InputEvent::TextInput(utf8)); }
+    void Compose(const std::string& utf8, int cursor) { Post(InputEvent::Compose(utf8, cursor)); }
 
     // Pointer state, as polled by behaviours (the touch field).
     Vec2 mousePosition() const { return mouse_; }

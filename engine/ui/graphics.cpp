@@ -206,6 +206,23 @@ TextLayout Text::Layout(const Rect& rect, float rasterScale) const {
             l = LayoutText(s, GetFont(), p);
         }
     }
+    if (ellipsis && !wrap && l.size.x > rect.width + 0.5f && !s.empty()) {
+        // The longest start of the text that fits with the mark after it.
+        size_t lo = 0, hi = s.size();
+        TextLayout best = LayoutText(U"\u2026", GetFont(), p);
+        while (lo < hi) {
+            size_t mid = (lo + hi + 1) / 2;
+            std::u32string cut = s.substr(0, mid) + U"\u2026";
+            TextLayout t = LayoutText(cut, GetFont(), p);
+            if (t.size.x <= rect.width + 0.5f) {
+                lo = mid;
+                best = std::move(t);
+            } else {
+                hi = mid - 1;
+            }
+        }
+        l = std::move(best);
+    }
     return l;
 }
 

@@ -83,6 +83,7 @@ public:
     float lineSpacing = 1.f;
     bool bestFit = false;           // shrink down to minFontSize until the text fits
     float minFontSize = 10.f;
+    bool ellipsis = false;          // without wrap: a line wider than the rectangle is cut to fit, ending in "…"
     Color outlineColor{0.f, 0.f, 0.f, 0.f};
     float outlineWidth = 0.f;       // units
     Font* font = nullptr;           // none: the bundled regular or bold face

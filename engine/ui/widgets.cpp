@@ -284,6 +284,7 @@ void InputField::ActivateInputField() {
 void InputField::DeactivateInputField() {
     if (!focused_) return;
     focused_ = false;
+    composition_.clear();
     if (Scene* s = node()->scene()) {
         auto& es = EventSystem::Of(*s);
         if (es.selected() == this) es.SetSelected(nullptr);
@@ -300,8 +301,17 @@ void InputField::OnDisable() {
 
 void InputField::OnPointerClick(PointerEventData&) { ActivateInputField(); }
 
+void InputField::OnComposition(const std::string& utf8, int cursor) {
+    if (!focused_) return;
+    composition_ = utf8;
+    compositionCursor_ = std::clamp(cursor, 0, int(DecodeUtf8(utf8).size()));
+    blink_ = 0.f;
+    Refresh();
+}
+
 void InputField::OnTextInput(const std::string& utf8) {
     if (!focused_) return;
+    composition_.clear();  // the input method has typed what it composed
     std::u32string s = DecodeUtf8(text_);
     std::u32string add;
     for (char32_t c : DecodeUtf8(utf8))
@@ -350,8 +360,16 @@ void InputField::OnKey(engine::Key key) {
 }
 
 void InputField::Refresh() {
-    if (textComponent) textComponent->SetText(text_);
-    if (placeholder) placeholder->node()->SetActive(text_.empty() && !focused_);
+    // The composition stands at the caret until it is typed.
+    std::u32string shown = DecodeUtf8(text_);
+    int caretShown = caret_;
+    if (!composition_.empty()) {
+        std::u32string comp = DecodeUtf8(composition_);
+        shown.insert(size_t(std::min(caret_, int(shown.size()))), comp);
+        caretShown = caret_ + compositionCursor_;
+    }
+    if (textComponent) textComponent->SetText(EncodeUtf8(shown));
+    if (placeholder) placeholder->node()->SetActive(shown.empty() && !focused_);
     if (!textComponent) return;
     if (!caretNode_ || !caretNode_->IsAlive()) {
         caretNode_ = node()->scene()->CreateNode("Caret", textComponent->node());
@@ -363,11 +381,17 @@ void InputField::Refresh() {
     auto* trt = textComponent->node()->GetComponent<RectTransform>();
     Canvas* canvas = Canvas::RootOf(textComponent->node());
     if (!trt || !canvas) return;
+    // A text wider than the field is shown by its end while typing, so the caret stays in view
+    // (the field's mask clips the start); otherwise by the text's own alignment.
+    if (alignment_ < 0) alignment_ = int(textComponent->alignment);
+    textComponent->alignment = TextAnchor(alignment_);
+    if (focused_ && !textComponent->wrap && textComponent->PreferredSize().x > trt->rect().width)
+        textComponent->alignment = TextAnchor(alignment_ / 3 * 3 + 2);
     TextLayout l = textComponent->Layout(trt->rect(), canvas->rasterScale());
     auto* rt = caretNode_->GetComponent<RectTransform>();
     rt->anchorMin = rt->anchorMax = trt->pivot;  // anchored position = the text's own space
-    Vec2 pos = caret_ < int(l.caret.size()) ? l.caret[size_t(caret_)] : Vec2(0.f);
-    if (text_.empty()) {
+    Vec2 pos = caretShown < int(l.caret.size()) ? l.caret[size_t(caretShown)] : Vec2(0.f);
+    if (shown.empty()) {
         // An empty text has no line to stand on: centre a caret of one line's height.
         float h = textComponent->fontSize * 1.15f;
         Rect r = trt->rect();
@@ -387,7 +411,7 @@ void InputField::LateUpdate() {
     if (focused_) {
         blink_ += node()->scene()->time.unscaledDeltaTime;
         Refresh();
-    } else if (textComponent && textComponent->text != text_) {
+    } else if (textComponent && textComponent->text != text_ && composition_.empty()) {
         Refresh();
     }
 }

@@ -146,6 +146,8 @@ public:
     Event<std::string> onEndEdit;
 
     const std::string& text() const { return text_; }
+    // What an input method is composing at the caret (shown, not yet part of text()).
+    const std::string& composition() const { return composition_; }
     // Replaces the text (cut to the limit); notifies onValueChanged when it changed.
     void SetText(const std::string& t);
     void SetTextWithoutNotify(const std::string& t);
@@ -156,6 +158,7 @@ public:
 
     void OnPointerClick(PointerEventData&) override;
     void OnTextInput(const std::string& utf8) override;
+    void OnComposition(const std::string& utf8, int cursor) override;
     void OnKey(engine::Key key) override;
     void OnDeselect() override;
     void LateUpdate() override;
@@ -164,6 +167,9 @@ public:
 private:
     void Refresh();
     std::string text_;
+    std::string composition_;
+    int compositionCursor_ = 0;
+    int alignment_ = -1;  // the text's own alignment, kept while a long text is shown by its end
     bool focused_ = false;
     int caret_ = 0;
     float blink_ = 0.f;

@@ -17,6 +17,7 @@
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
+#include "game/ui/p_change_info.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -148,7 +149,10 @@ int BtnChoseMonster::CountMonsterAvailable(int ID) const {
     return n;
 }
 
-int BtnChoseMonster::CountArenaMonsterChosen(int) const { return 0; }
+int BtnChoseMonster::CountArenaMonsterChosen(int ID) const {
+    auto* editor = UIManager::ins ? dynamic_cast<PChangeInfo*>(UIManager::ins->pChangeInfo) : nullptr;
+    return editor ? editor->CountChosen(ID) : 0;
+}
 
 void BtnChoseMonster::ChooseMonster(bool isPlayerClick) {
     auto* gc = GameController::ins;
@@ -162,7 +166,9 @@ void BtnChoseMonster::ChooseMonster(bool isPlayerClick) {
     }
     if (ui && ui->IsPopup(Popup::PChangeInfo)) {
         Click();
-        // The team places belong to the arena's team editor; nothing to fill without it.
+        // The arena team editor is open: this slot's monster fills the first empty team place.
+        if (auto* editor = dynamic_cast<PChangeInfo*>(ui->pChangeInfo))
+            editor->ChooseFromBar(IDMonster, CountMonsterAvailable(IDMonster));
         return;
     }
     if (IsDead() || !gc->listBallSpawned.empty()) return;

@@ -53,7 +53,7 @@ public:
     void BtnEvolve();
     // Number of bar slots holding that species.
     int CountMonsterAvailable(int IDMonster) const;
-    // Number of arena team places holding that species (none until the team editor exists).
+    // Number of arena team places holding that species.
     int CountArenaMonsterChosen(int IDMonster) const;
     engine::Routine IEPlayFX();
 

@@ -15,6 +15,7 @@
 #include "game/player/hand_events.h"
 #include "game/player/mask_effect.h"
 #include "game/player/player_controller.h"
+#include "game/scene/arena_builder.h"
 #include "game/scene/avatar_builder.h"
 #include "game/scene/content_error.h"
 #include "game/scene/environment_builder.h"
@@ -184,6 +185,7 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
         ui->monsterView = b->bar;
         ScreenObjects screens = BuildScreens(s, *ui, engine::ContentDir() / "ui.json");
         BuildResultScreens(s, *ui, screens, engine::ContentDir() / "results.json");
+        BuildArenaScreens(s, *ui, screens, b->bar, engine::ContentDir() / "arena.json");
         if (screens.ingame) {
             // The touch field covers the play area, below the HUD and the bar.
             engine::ui::Canvas* touch = engine::ui::CreateCanvas(s, "TouchFieldCanvas", {720.f, 1280.f}, 0.f, uiNode);

@@ -277,7 +277,9 @@ void SHome::BtnGloves() {
 
 void SHome::BtnArena() {
     Click();
-    if (UIManager::ins) OpenScreen(UIManager::ins->sArena, ScreenX::SArena);
+    if (!UIManager::ins) return;
+    UIManager::ins->ShowPopup(Popup::None);  // the home screen's hint stays with home
+    UIManager::ins->ShowScreen(ScreenX::SArena);
 }
 
 void SHome::BtnSpin() {

@@ -296,24 +296,19 @@ TEST(HomeScreen, FirstPlayOpensTheAimingHintAndStartsAtOnce) {
     EXPECT_TRUE(s.ui->sIngame->node()->activeSelf());
 }
 
-TEST(HomeScreen, ButtonsWithoutTheirScreensSayComingSoon) {
+TEST(HomeScreen, TheArenaButtonOpensTheLobbyAndNothingSaysComingSoon) {
     ScreensFixture s;
     Returning(s, 1);
     s.f.ts().Step();
     s.f.ts().StepSeconds(1.f);
-    for (const char* name : {"btnArena"}) {
-        engine::Node* b = nullptr;
-        for (auto* g : {s.home->groupLeftBtn, s.home->groupRightBtn})
-            if (!b) b = g->node()->Find(name);
-        ASSERT_NE(b, nullptr) << name;
-        s.Tap(b->GetComponent<engine::ui::Button>());
-        EXPECT_TRUE(s.toast->isShowing()) << name;
-        EXPECT_EQ(s.toast->text(), "Coming soon") << name;
-        EXPECT_TRUE(s.ui->sHome->node()->activeSelf()) << name;
-        EXPECT_EQ(s.ui->currentPopup, Popup::None) << name;
-    }
-    s.f.ts().StepSeconds(2.f);
-    EXPECT_FALSE(s.toast->isShowing()) << "the toast fades away";
+    engine::Node* b = s.home->groupRightBtn->node()->Find("btnArena");
+    if (!b) b = s.home->groupLeftBtn->node()->Find("btnArena");
+    ASSERT_NE(b, nullptr);
+    s.Tap(b->GetComponent<engine::ui::Button>());
+    EXPECT_FALSE(s.toast->isShowing());
+    EXPECT_EQ(s.ui->currentScreen, ScreenX::SArena);
+    EXPECT_TRUE(s.ui->sArena->node()->activeSelf());
+    EXPECT_FALSE(s.ui->sHome->node()->activeSelf());
 }
 
 TEST(HomeScreen, HighlightsShowWhatIsWaiting) {

@@ -1,0 +1,71 @@
+#pragma once
+// The arena lobby: the player's card (rank or medal, name, points, avatar, team of five) over a
+// scrolling list of the 100 ranked records, with the team editor and the battle button.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/core/template.h"
+#include "engine/ui/sprite.h"
+#include "game/ui/ui_manager.h"
+
+namespace engine::ui {
+class Image;
+class RectTransform;
+class ScrollRect;
+class ScrollRectOcclusion;
+class Text;
+}  // namespace engine::ui
+
+// Shows monster `ID`'s picture on the map (white) in `img`, or nothing (fully transparent)
+// when the ID is 0 or below or names no monster.
+void ShowArenaPicture(engine::ui::Image* img, int ID);
+
+// One row of the lobby's list. Its own image is its background.
+class ArenaPlayerInfor : public Kerno::KernoBehaviour {
+public:
+    engine::ui::Text* txtRank = nullptr;
+    engine::ui::Text* txtName = nullptr;
+    engine::ui::Text* txtPoint = nullptr;
+    engine::ui::Image* playerAvatar = nullptr;
+    std::array<engine::ui::Image*, 5> monsterAvatar{};
+    engine::ui::Image* topRank = nullptr;
+    engine::ui::Image* background = nullptr;
+};
+
+class SArena : public UIController {
+public:
+    engine::ui::RectTransform* imgBG = nullptr;
+    engine::ui::RectTransform* content = nullptr;
+    engine::ui::ScrollRect* scroll = nullptr;
+    engine::ui::ScrollRectOcclusion* culling = nullptr;
+    engine::ui::Text* txtMainRank = nullptr;
+    engine::ui::Text* txtMainName = nullptr;
+    engine::ui::Text* txtMainPoint = nullptr;
+    engine::ui::SpritePtr defaultAvatar;
+    engine::ui::Image* imgMainTopRank = nullptr;
+    engine::ui::Image* playerMainAvatar = nullptr;
+    std::array<engine::ui::Image*, 5> monsterMainAvatar{};
+    engine::TemplatePtr imgArenaPlayerInforPrefabs;
+    std::array<engine::ui::SpritePtr, 3> spriteTopRank;
+    std::array<engine::ui::SpritePtr, 4> bGArenaPlayerInfo;  // ranks 1, 2, 3, and all others
+    std::vector<ArenaPlayerInfor*> allArenaPlayerInfor;
+
+    void Show(bool value) override;
+    // The player's card from the arena keys; team IDs no longer in the bar are stored as 0.
+    void GetMainPlayerInfor();
+    // The refresh check, then the 100 rows: made on the first show, refilled afterwards.
+    void LoadTop100ArenaPlayerData();
+    bool CheckAndRefreshArenaData();
+    // True when a monster-bar button holds `IDMonster`.
+    static bool CheckMonsterAvailable(int IDMonster);
+    // True when a stored team member is still in the bar.
+    static bool CheckBattle();
+    void BtnBattle();
+    void BtnChangeInfo();
+    void BtnBack();
+
+private:
+    void Fill(ArenaPlayerInfor& row, int i, const std::string& name, int points, int avatar, const std::array<int, 5>& team);
+    bool leaving_ = false;
+};
