@@ -39,10 +39,13 @@ FixedTouchField::~FixedTouchField() {
 void FixedTouchField::OnAwake() { ingame_ = this; }
 
 void FixedTouchField::OnPointerDown(engine::ui::PointerEventData& e) {
-    Pressed = true;
-    pressedTime = 0.f;
-    PointerId = e.pointerId;
-    PointerOld = e.position;
+    downAt_[e.pointerId] = node()->scene()->time.time;
+    if (!Pressed) {
+        Pressed = true;
+        pressedTime = 0.f;
+        PointerId = e.pointerId;
+        PointerOld = e.position;
+    }
     auto* gc = GameController::ins;
     if (!gc || !gc->player || gc->chosenMonster >= 0 || !InState(gc->player->clipHoldMons)) return;
     // Boss levels of the main line never start the catch gesture.
@@ -53,12 +56,16 @@ void FixedTouchField::OnPointerDown(engine::ui::PointerEventData& e) {
     }
 }
 
-void FixedTouchField::OnPointerUp(engine::ui::PointerEventData&) {
-    Pressed = false;
+void FixedTouchField::OnPointerUp(engine::ui::PointerEventData& e) {
+    double now = node()->scene()->time.time;
+    auto it = downAt_.find(e.pointerId);
+    float held = it != downAt_.end() ? float(now - it->second) : pressedTime;
+    if (it != downAt_.end()) downAt_.erase(it);
+    if (e.pointerId == PointerId) Pressed = false;
     auto* gc = GameController::ins;
     if (!gc || !gc->player) return;
     // A tap never catches.
-    if (pressedTime < 0.25f) {
+    if (held < 0.25f) {
         Fire("Catching");
         Fire("CatchCancel");
     }
@@ -72,10 +79,11 @@ void FixedTouchField::OnPointerUp(engine::ui::PointerEventData&) {
     }
 }
 
+// Where the followed pointer is now; where it was when it is gone (no drag).
 engine::Vec2 FixedTouchField::PointerPosition() const {
-    auto& es = engine::ui::EventSystem::Of(*node()->scene());
-    if (PointerId >= 0 && PointerId < es.touchCount()) return es.GetTouch(PointerId);
-    return es.mousePosition();
+    engine::Vec2 p = PointerOld;
+    engine::ui::EventSystem::Of(*node()->scene()).GetPointerPosition(PointerId, p);
+    return p;
 }
 
 void FixedTouchField::OnUpdate() {

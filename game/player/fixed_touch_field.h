@@ -1,7 +1,11 @@
 #pragma once
 // The transparent field over the play area that the player drags on to aim. A press with the
 // empty capture box starts the catch gesture, a release with a monster's box throws it, and the
-// field measures the drag of every frame for the avatar's look.
+// field measures the drag of every frame for the avatar's look. The look follows the finger
+// that began the drag until it lifts; other fingers on the field never move the view, though
+// their presses and releases still catch and throw.
+#include <map>
+
 #include "engine/core/math.h"
 #include "engine/routine/routine.h"
 #include "engine/ui/event_system.h"
@@ -33,6 +37,7 @@ private:
     engine::Routine IETutorial();
     engine::Vec2 PointerPosition() const;
     static inline FixedTouchField* ingame_ = nullptr;
+    std::map<int, double> downAt_;  // game time each pointer now down on the field was pressed
 };
 
 // A plain on-screen button that is pressed between pointer down and pointer up.

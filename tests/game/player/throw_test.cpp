@@ -59,21 +59,67 @@ TEST_F(ThrowScene, AWildMonsterDrawsTheAvatarsEyeWhenNotPlaying) {
     EXPECT_NEAR(engine::DeltaAngle(glm::degrees(std::atan2(f.x, f.z)), glm::degrees(std::atan2(to.x, to.z))), 0.f, 2.f);
 }
 
-TEST_F(ThrowScene, ANewPressFollowsTheLatestFinger) {
-    float v0 = pc->verticalRotation;
+// Two fingers on the field: the look follows the one that began the drag, whatever the other
+// does, and stops when that one lifts.
+TEST_F(ThrowScene, OnlyTheFingerThatBeganTheDragMovesTheView) {
+    const float k = pc->mouseSensitivity / 10.f;
+    float v0 = pc->verticalRotation, y0 = pc->node()->eulerAngles().y;
+    auto turned = [&] { return engine::DeltaAngle(y0, pc->node()->eulerAngles().y); };
     events->PointerDown({100.f, 300.f}, 0);
     ts.Step();
+    events->PointerMove({110.f, 300.f}, 0);
+    ts.Step(2);
+    EXPECT_NEAR(turned(), 10.f * k, 1e-2f);
+
+    // A second finger comes, drags far and lifts: the view stays.
+    events->PointerDown({600.f, 1000.f}, 1);
+    ts.Step(2);
+    events->PointerMove({300.f, 400.f}, 1);
+    ts.Step(2);
+    events->PointerUp({300.f, 400.f}, 1);
+    ts.Step(2);
+    EXPECT_EQ(field->PointerId, 0);
+    EXPECT_TRUE(field->Pressed);
+    EXPECT_NEAR(turned(), 10.f * k, 1e-2f);
+    EXPECT_NEAR(pc->verticalRotation, v0, 1e-3f);
+
+    // The first finger still aims.
+    events->PointerMove({110.f, 320.f}, 0);
+    ts.Step(2);
+    EXPECT_NEAR(pc->verticalRotation, v0 + 20.f * k, 1e-3f);
+
+    // Once it lifts, a finger still down moves nothing until it presses anew.
     events->PointerDown({500.f, 900.f}, 1);
-    ts.Step(2);
-    EXPECT_EQ(field->PointerId, 1);
-    EXPECT_FLOAT_EQ(pc->verticalRotation, v0);  // no jump from one finger to the other
-    events->PointerMove({500.f, 920.f}, 1);
-    ts.Step(2);
-    EXPECT_NEAR(pc->verticalRotation, v0 + 20.f * pc->mouseSensitivity / 10.f, 1e-3f);
-    events->PointerUp({500.f, 920.f}, 1);
-    events->PointerUp({100.f, 300.f}, 0);
+    ts.Step();
+    events->PointerUp({110.f, 320.f}, 0);
     ts.Step();
     EXPECT_FALSE(field->Pressed);
+    events->PointerMove({520.f, 950.f}, 1);
+    ts.Step(2);
+    EXPECT_NEAR(pc->verticalRotation, v0 + 20.f * k, 1e-3f);
+    EXPECT_NEAR(turned(), 10.f * k, 1e-2f);
+    events->PointerUp({520.f, 950.f}, 1);
+    ts.Step();
+}
+
+// Every release on the field runs the release rules, so a second finger's tap still throws
+// the held monster; the aiming finger goes on aiming.
+TEST_F(ThrowScene, ASecondFingersReleaseThrowsWhileTheFirstAims) {
+    FillSlot(1, 2);
+    ChooseAndHold(1);
+    events->PointerDown({100.f, 300.f}, 0);
+    ts.Step();
+    events->PointerDown({600.f, 1000.f}, 1);
+    ts.StepSeconds(0.3f);
+    events->PointerUp({600.f, 1000.f}, 1);
+    ts.Step();
+    ASSERT_TRUE(ts.StepUntil([&] { return !FlyingHandBalls().empty(); }, 1.f));
+    float v0 = pc->verticalRotation;
+    events->PointerMove({100.f, 310.f}, 0);
+    ts.Step(2);
+    EXPECT_NEAR(pc->verticalRotation, v0 + 10.f * pc->mouseSensitivity / 10.f, 1e-3f);
+    events->PointerUp({100.f, 310.f}, 0);
+    ts.Step();
 }
 
 TEST_F(ThrowScene, TheFirstPressInTheTutorialLooksAtTheWildMonster) {
