@@ -19,7 +19,10 @@ Mat4 Camera::ViewMatrix() const {
 }
 
 Mat4 Camera::ProjectionMatrix(float aspect) const {
-    return glm::perspectiveLH_NO(glm::radians(fieldOfView), std::max(aspect, 1e-4f), nearClip, farClip);
+    aspect = std::max(aspect, 1e-4f);
+    float fovY = glm::radians(fieldOfView);
+    if (aspect < minAspect) fovY = std::min(2.f * std::atan(std::tan(fovY * 0.5f) * minAspect / aspect), glm::radians(170.f));
+    return glm::perspectiveLH_NO(fovY, aspect, nearClip, farClip);
 }
 
 ViewRay Camera::ViewportPointToRay(Vec2 v) const {

@@ -24,6 +24,9 @@ class Camera : public Component {
 public:
     enum class Clear { Sky, SolidColor, DepthOnly, Nothing };
     float fieldOfView = 60.f;  // vertical, degrees
+    // On screens narrower than this aspect (width / height) the vertical view widens so that
+    // the horizontal view stays what it is at this aspect; 0 keeps the vertical view always.
+    float minAspect = 0.f;
     float nearClip = 0.1f;
     float farClip = 500.f;
     int depth = 0;             // cameras draw in increasing depth

@@ -12,6 +12,7 @@
 #include "game/scene/content_error.h"
 #include "game/scene/main_scene.h"
 #include "game/services/send_event_manager.h"
+#include "game/ui/layout_helpers.h"
 
 std::unique_ptr<scene::GameRuntime> BootGame(engine::Scene& scene, const std::filesystem::path& dataDir,
                                              std::string& error) {
@@ -36,7 +37,7 @@ std::unique_ptr<scene::GameRuntime> BootGame(engine::Scene& scene, const std::fi
 
     engine::SceneDef loadingScene{"Loading", {[](engine::Scene& s) {
         namespace ui = engine::ui;
-        ui::Canvas* canvas = ui::CreateCanvas(s, "LoadingCanvas");
+        ui::Canvas* canvas = CreateScaledCanvas(s, "LoadingCanvas");
         engine::Node* root = canvas->node();
         ui::Image* bg = ui::CreateImage(root, "Background", {0.f, 0.f}, {720.f, 1280.f}, engine::Color::FromHex(0x2f6fd6));
         bg->node()->GetComponent<ui::RectTransform>()->Stretch();

@@ -8,6 +8,7 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sprite.h"
+#include "game/ui/layout_helpers.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ engine::ui::SpritePtr RimSprite() {
 void MaskEffect::Build() {
     if (overlay_ && overlay_->IsAlive()) return;
     namespace ui = engine::ui;
-    ui::Canvas* canvas = ui::CreateCanvas(*node()->scene(), "MaskEffect", {720.f, 1280.f}, 0.f, node());
+    ui::Canvas* canvas = CreateScaledCanvas(*node()->scene(), "MaskEffect", node());
     canvas->sortingOrder = 1;  // over the 3D image, under the touch field, the HUD and the bar
     overlay_ = canvas->node();
     tint_ = ui::CreateImage(overlay_, "Tint", {0.f, 0.f}, {720.f, 1280.f}, engine::Color(1, 1, 1, 0));

@@ -112,6 +112,9 @@ AvatarObjects BuildAvatar(engine::Scene& s, engine::Node* parent, const std::fil
     cam->SetLocalEulerAngles(engine::Vec3(lookDown, 0.f, 0.f));
     auto* camera = cam->AddComponent<engine::Camera>();
     camera->fieldOfView = content::Require<float>(j, "fieldOfView", at);
+    // A window taller than a phone keeps the phone's width of view: the map's sides, the
+    // wild monsters and the exchange's pair stay in sight.
+    camera->minAspect = content::Optional<float>(j, "minAspect", at, 0.f);
     camera->nearClip = 0.05f;
     pc->transMainCam = cam;
     pc->fpsCam = camera;

@@ -26,6 +26,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "game/player/fixed_touch_field.h"
+#include "game/ui/layout_helpers.h"
 #include "game/ui/s_ingame.h"
 #include "engine/core/paths.h"
 #include "game/scene/portraits.h"
@@ -188,7 +189,7 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
         BuildArenaScreens(s, *ui, screens, b->bar, engine::ContentDir() / "arena.json");
         if (screens.ingame) {
             // The touch field covers the play area, below the HUD and the bar.
-            engine::ui::Canvas* touch = engine::ui::CreateCanvas(s, "TouchFieldCanvas", {720.f, 1280.f}, 0.f, uiNode);
+            engine::ui::Canvas* touch = CreateScaledCanvas(s, "TouchFieldCanvas", uiNode);
             touch->sortingOrder = 5;
             auto* img = engine::ui::CreateImage(touch->node(), "TouchField", {0.f, 0.f}, {720.f, 1280.f}, engine::Color(1, 1, 1, 0));
             img->node()->GetComponent<engine::ui::RectTransform>()->Stretch();

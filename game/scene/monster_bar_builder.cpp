@@ -9,6 +9,7 @@
 #include "game/scene/content_error.h"
 #include "game/scene/portraits.h"
 #include "game/scene/world_json.h"
+#include "game/ui/layout_helpers.h"
 
 using engine::Color;
 using engine::Vec2;
@@ -205,7 +206,7 @@ engine::TemplatePtr MonsterSlotTemplate(const MonsterBarLook& look) {
 
 MonsterView* BuildMonsterBar(engine::Scene& scene, const MonsterBarConfig& config, engine::Node* parent) {
     const MonsterBarLook& l = config.look;
-    ui::Canvas* canvas = ui::CreateCanvas(scene, "MonsterBarCanvas", Vec2(720.f, 1280.f), 0.f, parent);
+    ui::Canvas* canvas = CreateScaledCanvas(scene, "MonsterBarCanvas", parent);
     canvas->sortingOrder = 10;
     engine::Node* root = canvas->node();
 

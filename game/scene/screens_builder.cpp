@@ -758,7 +758,7 @@ SCollection* BuildCollection(Node* parent, const json& root, const json& colors,
     Node* pn = panel->node();
     auto* ribbon = Picture(pn, "Title", art.ribbon, Vec2(0.f, 510.f), Vec2(460.f, 100.f), ReadColor(colors, "title", at / "colors"));
     Label(ribbon->node(), "Text", Text(j, "title", w), Vec2(0.f, 4.f), Vec2(440.f, 90.f), 48.f)->wrap = false;
-    auto* back = Picture(pn, "btnBack", art.close, Vec2(318.f, 502.f), Vec2(88.f));
+    auto* back = Picture(pn, "btnBack", art.close, Vec2(312.f, 502.f), Vec2(88.f));
     screen->backButton = Pressable(back, [screen] { screen->BtnBack(); });
 
     // Tabs, one per world page, in its colours.

@@ -5,11 +5,20 @@
 
 #include "engine/platform/screen.h"
 #include "engine/render/components.h"
+#include "engine/ui/builder.h"
 #include "engine/ui/canvas.h"
 
 float ScreenRatio(float baseWidth, float baseHeight, float screenWidth, float screenHeight) {
     if (screenWidth <= 0.f || screenHeight <= 0.f || baseWidth <= 0.f) return 1.f;
     return (baseHeight / screenHeight) / (baseWidth / screenWidth);
+}
+
+engine::ui::Canvas* CreateScaledCanvas(engine::Scene& scene, const std::string& name, engine::Node* parent, engine::Vec2 reference) {
+    engine::ui::Canvas* canvas = engine::ui::CreateCanvas(scene, name, reference, 0.f, parent);
+    auto* fit = canvas->node()->AddComponent<ScaleUI>();
+    fit->baseWidth = reference.x;
+    fit->baseHeight = reference.y;
+    return canvas;
 }
 
 static float RatioOf(engine::Node* n, float bw, float bh) {

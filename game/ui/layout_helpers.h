@@ -2,11 +2,15 @@
 // Helpers that adapt the layout to the screen's shape. The screen ratio compares the screen
 // with the reference size: (baseHeight / H) / (baseWidth / W); above 1 the screen is wider
 // than the reference, below 1 taller.
+#include <string>
+
 #include "engine/core/math.h"
 #include "game/foundation/kerno.h"
 
 namespace engine {
 class MeshRenderer;
+class Node;
+class Scene;
 }
 namespace engine::ui {
 class Canvas;
@@ -14,6 +18,12 @@ class CanvasScaler;
 }
 
 float ScreenRatio(float baseWidth, float baseHeight, float screenWidth, float screenHeight);
+
+// A screen-space canvas of the game's portrait reference size whose scaler follows the screen
+// ratio (ScaleUI): on any window the reference layout fits whole, matching the height on windows
+// wider than the reference and the width on taller ones. Every canvas of the game is made so.
+engine::ui::Canvas* CreateScaledCanvas(engine::Scene& scene, const std::string& name, engine::Node* parent = nullptr,
+                                       engine::Vec2 reference = engine::Vec2(720.f, 1280.f));
 
 // On creation: the layout scaler on the same node follows the height (1) on screens at least
 // as wide as the reference, the width (0) on taller ones. A window can be resized, so the

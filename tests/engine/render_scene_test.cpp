@@ -1,6 +1,7 @@
 // Mesh builders, cameras and particle timing: the parts of rendering game logic relies on.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "engine/core/node.h"
@@ -85,6 +86,25 @@ TEST(RenderCamera, RaysAndProjectionsAgree) {
     Vec3 closest = r.origin + r.direction * glm::dot(world - r.origin, r.direction);
     EXPECT_NEAR(glm::length(closest - world), 0.f, 1e-3f);
     EXPECT_EQ(Camera::Main(ts.scene()), cam);
+}
+
+// A screen narrower than the camera's minAspect keeps the width of view; wider screens keep
+// the height of view.
+TEST(RenderCamera, NarrowScreensKeepTheWidthOfView) {
+    testing_support::TestScene ts;
+    auto* cam = ts->CreateNode("Cam")->AddComponent<Camera>();
+    cam->fieldOfView = 60.f;
+    cam->minAspect = 9.f / 16.f;
+    auto halfWidth = [&](float aspect) { return 1.f / cam->ProjectionMatrix(aspect)[0][0]; };
+    auto halfHeight = [&](float aspect) { return 1.f / cam->ProjectionMatrix(aspect)[1][1]; };
+    const float tan30 = std::tan(glm::radians(30.f));
+    for (float aspect : {9.f / 16.f, 1.f, 16.f / 9.f, 32.f / 9.f}) EXPECT_NEAR(halfHeight(aspect), tan30, 1e-5f) << aspect;
+    for (float aspect : {1.f / 3.f, 0.45f}) {
+        EXPECT_NEAR(halfWidth(aspect), halfWidth(9.f / 16.f), 1e-5f) << aspect;
+        EXPECT_GT(halfHeight(aspect), tan30) << aspect;
+    }
+    cam->minAspect = 0.f;
+    EXPECT_NEAR(halfHeight(1.f / 3.f), tan30, 1e-5f);
 }
 
 TEST(RenderParticles, BurstsLiveForTheirLifetimeAndTheDurationIsReadable) {

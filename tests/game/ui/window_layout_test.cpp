@@ -1,0 +1,165 @@
+// The portrait layout on windows of any shape, checked as rectangles in window pixels: every
+// button can be reached, the monster bar covers nothing that must be tapped, and a window
+// resized while playing lays out again.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/ui/canvas.h"
+#include "engine/ui/widgets.h"
+#include "game/data/static_string.h"
+#include "game/level/monster_view.h"
+#include "game/monsters/buff.h"
+#include "game/player/fixed_touch_field.h"
+#include "tests/game/ui/screens_fixture.h"
+
+using SS = game::StaticString;
+using engine::ui::Rect;
+using testing_support::ScreensFixture;
+
+namespace {
+
+struct Size {
+    int w, h;
+};
+const Size kSizes[] = {{360, 800}, {450, 800}, {720, 1280}, {800, 800}, {1280, 720}, {2560, 720}, {300, 900}};
+
+std::string Name(Size s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
+
+Rect RectOf(engine::Node* n) { return n->GetComponent<engine::ui::RectTransform>()->ScreenRect(); }
+Rect RectOf(engine::Component* c) { return RectOf(c->node()); }
+
+bool Inside(const Rect& r, Size s) {
+    return r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= float(s.w) + 0.5f && r.y + r.height <= float(s.h) + 0.5f;
+}
+
+// Buttons a player can see and press now, outside scrolling lists (whose rows scroll into view).
+std::vector<engine::ui::Button*> PressableButtons(engine::Scene& scene) {
+    std::vector<engine::ui::Button*> out;
+    for (auto* b : scene.FindObjectsOfType<engine::ui::Button>()) {
+        if (!b->IsInteractable() || !engine::ui::Canvas::RootOf(b->node())) continue;
+        bool scrolled = false;
+        for (engine::Node* p = b->node(); p && !scrolled; p = p->parent()) scrolled = p->GetComponent<engine::ui::RectMask2D>() != nullptr;
+        if (!scrolled) out.push_back(b);
+    }
+    return out;
+}
+
+struct Window {
+    Size size;
+    ScreensFixture s;
+    explicit Window(Size sz, int level = 2) : size(sz), s(sz.w, sz.h) {
+        s.f.SetInt(SS::checkFirstTimePlay, 0);
+        s.f.SetInt(SS::saveLevel, level);
+        s.f.ts().StepSeconds(1.f);
+    }
+    Rect Bar() { return RectOf(s.ui->monsterView); }
+    // Every pressable button lies inside the window; none but the bar's own lies under the bar.
+    void ExpectButtonsReachable(const char* where) {
+        Rect bar = Bar();
+        bool barShown = s.ui->monsterView->node()->activeInHierarchy();
+        if (barShown) EXPECT_TRUE(Inside(bar, size)) << where << ": the bar at " << Name(size);
+        auto buttons = PressableButtons(s.f.scene());
+        EXPECT_FALSE(buttons.empty()) << where;
+        for (auto* b : buttons) {
+            Rect r = RectOf(b);
+            EXPECT_TRUE(Inside(r, size)) << where << ": " << b->node()->name() << " at " << Name(size) << " (" << r.x << "," << r.y << " " << r.width << "x" << r.height << ") under " << b->node()->parent()->name();
+            bool ofBar = false;
+            for (engine::Node* p = b->node(); p && !ofBar; p = p->parent()) ofBar = p == s.ui->monsterView->node();
+            if (barShown && !ofBar) EXPECT_FALSE(r.Overlaps(bar)) << where << ": " << b->node()->name() << " under the bar at " << Name(size);
+        }
+    }
+};
+
+}  // namespace
+
+TEST(WindowLayout, HomeFitsEveryWindowAndTheBarLeavesPlayFree) {
+    for (Size sz : kSizes) {
+        SCOPED_TRACE(Name(sz));
+        Window w(sz);
+        ASSERT_EQ(w.s.ui->currentScreen, ScreenX::SHome);
+        EXPECT_FALSE(RectOf(w.s.home->btnPlay).Overlaps(w.Bar()));
+        w.ExpectButtonsReachable("home");
+        // The first slots of the bar are in the window and big enough for a thumb.
+        auto& slots = w.s.ui->monsterView->allBallButton;
+        Rect first = RectOf(slots[1]);
+        EXPECT_TRUE(Inside(first, sz));
+        EXPECT_GE(std::min(first.width, first.height), 0.045f * float(std::min(sz.w, sz.h)));
+    }
+}
+
+TEST(WindowLayout, TheBuffCardsAndTheirDeclineStayClearOfTheBar) {
+    for (Size sz : kSizes) {
+        SCOPED_TRACE(Name(sz));
+        Window w(sz);
+        w.s.home->BtnPlay();
+        w.s.f.ts().StepSeconds(1.5f);
+        ASSERT_EQ(w.s.ui->currentScreen, ScreenX::SIngame);
+        ASSERT_NE(w.s.hud->buff1, nullptr);
+        Rect bar = w.Bar();
+        for (Buff* card : {w.s.hud->buff1, w.s.hud->buff2}) {
+            Rect r = RectOf(card->thisRectTransform);
+            EXPECT_TRUE(Inside(r, sz));
+            EXPECT_FALSE(r.Overlaps(bar)) << "a buff card under the bar";
+        }
+        EXPECT_FALSE(RectOf(w.s.hud->btnNo).Overlaps(bar));
+        w.ExpectButtonsReachable("buff choice");
+        // The touch field covers the whole window.
+        Rect field = RectOf(w.s.hud->touchField);
+        EXPECT_NEAR(field.width, float(sz.w), 1.f);
+        EXPECT_NEAR(field.height, float(sz.h), 1.f);
+    }
+}
+
+TEST(WindowLayout, HintsPopupsAndResultsFitEveryWindow) {
+    for (Size sz : kSizes) {
+        SCOPED_TRACE(Name(sz));
+        Window w(sz);
+        Rect bar = w.Bar();
+        for (Popup hint : {Popup::PTutorial1, Popup::PTutorial2, Popup::PTutorial3, Popup::PTutorial4, Popup::PTutorial5}) {
+            w.s.ui->ShowPopup(hint);
+            Rect bubble = RectOf(w.s.ui->PopupView(hint)->node()->Find("Bubble"));
+            EXPECT_TRUE(Inside(bubble, sz)) << int(hint);
+            EXPECT_FALSE(bubble.Overlaps(bar)) << "hint " << int(hint) << " over the bar";
+        }
+        for (Popup p : {Popup::PSettings, Popup::PDaily}) {
+            w.s.ui->ShowPopup(p);
+            w.s.f.ts().StepSeconds(0.6f);
+            w.ExpectButtonsReachable(p == Popup::PSettings ? "settings" : "daily");
+        }
+        w.s.ui->ShowPopup(Popup::None);
+        for (ScreenX screen : {ScreenX::SShop, ScreenX::SCollection, ScreenX::SGloves}) {
+            w.s.ui->ShowScreen(screen);
+            w.s.f.ts().StepSeconds(0.7f);
+            w.ExpectButtonsReachable("side screen");
+        }
+        w.s.ui->ShowScreen(ScreenX::SWin);
+        w.s.f.ts().StepSeconds(4.f);
+        w.ExpectButtonsReachable("win");
+        w.s.f.gc().Lose();
+        w.s.f.ts().StepSeconds(1.f);
+        w.ExpectButtonsReachable("lose");
+    }
+}
+
+TEST(WindowLayout, AWindowResizedWhilePlayingLaysOutAgain) {
+    Window w(Size{450, 800});
+    w.s.home->BtnPlay();
+    w.s.f.ts().StepSeconds(1.5f);
+    w.s.hud->BtnNo();
+    w.s.f.ts().StepSeconds(0.5f);
+    ASSERT_TRUE(w.s.f.gc().isPlaying);
+    auto& screen = engine::Screen::Of(w.s.f.scene());
+    for (Size sz : {Size{1280, 720}, Size{2560, 720}, Size{360, 800}, Size{800, 800}}) {
+        SCOPED_TRACE(Name(sz));
+        screen.width = sz.w;
+        screen.height = sz.h;
+        w.size = sz;
+        w.s.f.ts().Step(2);
+        Rect bar = w.Bar();
+        EXPECT_LE(bar.height, 0.3f * float(sz.h)) << "the bar stays a strip along the bottom";
+        w.ExpectButtonsReachable("playing");
+        EXPECT_TRUE(w.s.f.gc().isPlaying);
+    }
+}
