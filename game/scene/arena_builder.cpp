@@ -157,7 +157,7 @@ SArena* BuildLobby(Node* parent, const Kit& k) {
     auto* ribbon = Kit::Pic(pn, "Title", ui::SpriteLibrary::Find("VmRibbon"), Vec2(0.f, 540.f), Vec2(440.f, 100.f), k.Col("title"));
     Kit::Line(ribbon->node(), "Text", k.Text("title"), Vec2(0.f, 4.f), Vec2(420.f, 90.f), 50.f);
     auto* back = Kit::Pic(pn, "btnBack", ui::SpriteLibrary::Find("VmClose"), Vec2(312.f, 532.f), Vec2(88.f));
-    Kit::Press(back, [lobby] { lobby->BtnBack(); });
+    lobby->backButton = Kit::Press(back, [lobby] { lobby->BtnBack(); });
 
     // The player's card.
     for (int i = 0; i < 4; ++i) {
@@ -226,7 +226,7 @@ PChangeInfo* BuildEditor(Node* parent, const Kit& k, SArena* lobby, MonsterView*
     auto* ribbon = Kit::Pic(pn, "Title", ui::SpriteLibrary::Find("VmRibbon"), Vec2(0.f, 440.f), Vec2(420.f, 96.f), k.Col("title"));
     Kit::Line(ribbon->node(), "Text", k.Text("editorTitle"), Vec2(0.f, 4.f), Vec2(400.f, 86.f), 46.f);
     auto* quit = Kit::Pic(pn, "btnQuit", ui::SpriteLibrary::Find("VmClose"), Vec2(292.f, 432.f), Vec2(84.f));
-    Kit::Press(quit, [p] { p->BtnQuit(); });
+    p->backButton = Kit::Press(quit, [p] { p->BtnQuit(); });
 
     // Name and avatar.
     p->inputName = ui::CreateInputField(pn, "inputName", Vec2(-70.f, 320.f), Vec2(440.f, 86.f), "");

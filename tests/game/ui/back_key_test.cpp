@@ -109,7 +109,8 @@ TEST(BackKey, SideScreensGoBackHome) {
     const Case cases[] = {{"shop", ScreenX::SShop, "btnShop", false},
                           {"collection", ScreenX::SCollection, "btnCollection", false},
                           {"gloves", ScreenX::SGloves, "btnGloves", false},
-                          {"spin", ScreenX::SSpin, "btnSpin", true}};
+                          {"spin", ScreenX::SSpin, "btnSpin", true},
+                          {"arena lobby", ScreenX::SArena, "btnArena", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Game g;
@@ -218,4 +219,18 @@ TEST(BackKey, LeavingTheFirstPlayLeavesItsAimingHintBehind) {
     EXPECT_EQ(g.Screen(), ScreenX::SHome);
     EXPECT_FALSE(g.Shown(g.s.ui->pTutorial1));
     EXPECT_EQ(g.s.ui->currentPopup, Popup::PTutorial5) << "home's own hint is back";
+}
+
+TEST(BackKey, TheArenaTeamEditorClosesBeforeItsLobby) {
+    Game g;
+    g.TapHomeButton(g.s.home->groupRightBtn, "btnArena");
+    g.s.f.ts().StepSeconds(0.7f);
+    ASSERT_EQ(g.Screen(), ScreenX::SArena);
+    g.s.ui->ShowPopup(Popup::PChangeInfo);
+    g.s.f.ts().StepSeconds(0.6f);
+    g.Back(0.8f);
+    EXPECT_EQ(g.s.ui->currentPopup, Popup::None);
+    EXPECT_EQ(g.Screen(), ScreenX::SArena);
+    g.Back(0.8f);
+    EXPECT_EQ(g.Screen(), ScreenX::SHome);
 }

@@ -34,11 +34,11 @@ bool Inside(const Rect& r, Size s) {
     return r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= float(s.w) + 0.5f && r.y + r.height <= float(s.h) + 0.5f;
 }
 
-// Buttons a player can see and press now, outside scrolling lists (whose rows scroll into view).
-std::vector<engine::ui::Button*> PressableButtons(engine::Scene& scene) {
+// Buttons of `view` a player can press now, outside scrolling lists (whose rows scroll into view).
+std::vector<engine::ui::Button*> PressableButtons(engine::Node* view) {
     std::vector<engine::ui::Button*> out;
-    for (auto* b : scene.FindObjectsOfType<engine::ui::Button>()) {
-        if (!b->IsInteractable() || !engine::ui::Canvas::RootOf(b->node())) continue;
+    for (auto* b : view->GetComponentsInChildren<engine::ui::Button>()) {
+        if (!b->IsInteractable()) continue;
         bool scrolled = false;
         for (engine::Node* p = b->node(); p && !scrolled; p = p->parent()) scrolled = p->GetComponent<engine::ui::RectMask2D>() != nullptr;
         if (!scrolled) out.push_back(b);
@@ -55,19 +55,23 @@ struct Window {
         s.f.ts().StepSeconds(1.f);
     }
     Rect Bar() { return RectOf(s.ui->monsterView); }
-    // Every pressable button lies inside the window; none but the bar's own lies under the bar.
+    // Every pressable button of the view on top (the open popup, else the screen) lies inside
+    // the window, clear of the bar, and a tap at its centre reaches it.
     void ExpectButtonsReachable(const char* where) {
+        UIController* view = s.ui->currentPopup != Popup::None ? s.ui->PopupView(s.ui->currentPopup) : s.ui->ScreenView(s.ui->currentScreen);
+        ASSERT_NE(view, nullptr) << where;
         Rect bar = Bar();
         bool barShown = s.ui->monsterView->node()->activeInHierarchy();
         if (barShown) EXPECT_TRUE(Inside(bar, size)) << where << ": the bar at " << Name(size);
-        auto buttons = PressableButtons(s.f.scene());
+        auto buttons = PressableButtons(view->node());
         EXPECT_FALSE(buttons.empty()) << where;
+        auto& events = engine::ui::EventSystem::Of(s.f.scene());
         for (auto* b : buttons) {
             Rect r = RectOf(b);
-            EXPECT_TRUE(Inside(r, size)) << where << ": " << b->node()->name() << " at " << Name(size) << " (" << r.x << "," << r.y << " " << r.width << "x" << r.height << ") under " << b->node()->parent()->name();
-            bool ofBar = false;
-            for (engine::Node* p = b->node(); p && !ofBar; p = p->parent()) ofBar = p == s.ui->monsterView->node();
-            if (barShown && !ofBar) EXPECT_FALSE(r.Overlaps(bar)) << where << ": " << b->node()->name() << " under the bar at " << Name(size);
+            const std::string what = std::string(where) + ": " + b->node()->name() + " at " + Name(size);
+            EXPECT_TRUE(Inside(r, size)) << what;
+            if (barShown) EXPECT_FALSE(r.Overlaps(bar)) << what << " is under the bar";
+            EXPECT_EQ(engine::ui::FindHandler<engine::ui::IPointerClickHandler>(events.Raycast(r.center())), b) << what << " cannot be tapped";
         }
     }
 };
@@ -129,11 +133,15 @@ TEST(WindowLayout, HintsPopupsAndResultsFitEveryWindow) {
             w.ExpectButtonsReachable(p == Popup::PSettings ? "settings" : "daily");
         }
         w.s.ui->ShowPopup(Popup::None);
-        for (ScreenX screen : {ScreenX::SShop, ScreenX::SCollection, ScreenX::SGloves}) {
+        for (ScreenX screen : {ScreenX::SShop, ScreenX::SCollection, ScreenX::SGloves, ScreenX::SArena}) {
             w.s.ui->ShowScreen(screen);
             w.s.f.ts().StepSeconds(0.7f);
             w.ExpectButtonsReachable("side screen");
         }
+        w.s.ui->ShowPopup(Popup::PChangeInfo);  // over the arena lobby, with the bar to pick from
+        w.s.f.ts().StepSeconds(0.7f);
+        w.ExpectButtonsReachable("team editor");
+        w.s.ui->ShowPopup(Popup::None);
         w.s.ui->ShowScreen(ScreenX::SWin);
         w.s.f.ts().StepSeconds(4.f);
         w.ExpectButtonsReachable("win");
