@@ -22,6 +22,15 @@ using SS = game::StaticString;
 using engine::Vec2;
 namespace ui = engine::ui;
 
+// Between the last wild monster leaving a main-line or special-world map and the win screen.
+// (Boss levels hide the back button for their own win sequence; a map without wild monsters
+// there is still being fought over by the boss.)
+static bool LevelBeingWon(const GameController& gc) {
+    if (gc.winChecked) return true;
+    if (!gc.isPlaying || gc.isInArena || !gc.listEnemyMonster.empty()) return false;
+    return gc.isInSpecialWorld || gc.ReadInt(gc.LevelTypeRow(), 14) == 0;
+}
+
 static engine::ui::RectTransform* RectOf(engine::Component* c) {
     return c ? c->node()->GetComponent<ui::RectTransform>() : nullptr;
 }
@@ -149,6 +158,8 @@ void SIngame::BtnBack() {
     if (ManagerAds::ins) ManagerAds::ins->ShowInterstitial(nullptr, "BtnHome");
     auto* gc = GameController::ins;
     if (gc && (gc->isMoving || !gc->listBallSpawned.empty())) return;
+    // A cleared map is being judged or cheered: the level is won and the win screen comes.
+    if (gc && LevelBeingWon(*gc)) return;
     if (buff1 && buff2 && buff1->IsAlive() && buff2->IsAlive() && buff1->thisRectTransform && buff2->thisRectTransform) {
         ui::TweenAnchorPos(buff1->thisRectTransform, Vec2(-500, 15), 0.35f);
         ui::TweenAnchorPos(buff2->thisRectTransform, Vec2(500, 15), 0.35f);

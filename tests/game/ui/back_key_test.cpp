@@ -8,6 +8,7 @@
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/level/monster_view.h"
+#include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/ui/p_daily_reward.h"
 #include "game/ui/s_exchange.h"
@@ -233,4 +234,22 @@ TEST(BackKey, TheArenaTeamEditorClosesBeforeItsLobby) {
     EXPECT_EQ(g.Screen(), ScreenX::SArena);
     g.Back(0.8f);
     EXPECT_EQ(g.Screen(), ScreenX::SHome);
+}
+
+TEST(BackKey, AClearedMapGoesOnToTheWinScreen) {
+    Game g(1);
+    g.Play();
+    g.s.hud->BtnNo();
+    g.s.f.ts().StepSeconds(0.5f);
+    ASSERT_TRUE(g.s.f.gc().isPlaying);
+    g.s.f.gc().allNormalMaps.clear();  // the level ends here rather than chaining to a new map
+    for (EnemyMonster* e : std::vector(g.s.f.gc().listEnemyMonster)) e->OnDespawn(true);
+    ASSERT_TRUE(g.s.f.ts().StepUntil([&] { return g.s.f.gc().listEnemyMonster.empty(); }, 1.f));
+    bool sawHome = false;
+    for (int i = 0; i < 12 && g.Screen() != ScreenX::SWin; ++i) {
+        g.Back(0.25f);
+        sawHome |= g.Screen() == ScreenX::SHome;
+    }
+    EXPECT_FALSE(sawHome) << "the back key during the win sequence left the level";
+    EXPECT_TRUE(g.s.f.ts().StepUntil([&] { return g.Screen() == ScreenX::SWin; }, 5.f));
 }
