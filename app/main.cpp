@@ -10,6 +10,7 @@
 #include "app/windowed.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene.h"
+#include "engine/store/storage_status.h"
 #include "game/foundation/boot.h"
 #include "game/scene/main_scene.h"
 
@@ -22,6 +23,14 @@ int ReportAutoplay(const autoplay::Result& r) {
     return 0;
 }
 
+// A run whose progress did not all reach the disk fails, saying why.
+static int ReportUnsaved() {
+    if (!engine::storage::AnyFailure()) return 0;
+    std::fprintf(stderr, "velmora: some progress could not be saved: %s\n",
+                 engine::storage::Describe(engine::storage::LastFault()));
+    return 3;
+}
+
 static int RunHeadless(const Options& opt, const std::filesystem::path& dataDir) {
     engine::Scene scene(opt.seed);
     std::string error;
@@ -32,9 +41,11 @@ static int RunHeadless(const Options& opt, const std::filesystem::path& dataDir)
     }
     runtime->debugTools = opt.debug;
     const float dt = 1.f / 60.f;
-    if (opt.autoplay > 0) return ReportAutoplay(autoplay::Run(scene, opt.autoplay, [&] { scene.Step(dt); }, stdout));
-    for (long long i = 0; opt.frames < 0 || i < opt.frames; ++i) scene.Step(dt);
-    return 0;
+    int rc = 0;
+    if (opt.autoplay > 0) rc = ReportAutoplay(autoplay::Run(scene, opt.autoplay, [&] { scene.Step(dt); }, stdout));
+    else
+        for (long long i = 0; opt.frames < 0 || i < opt.frames; ++i) scene.Step(dt);
+    return rc != 0 ? rc : ReportUnsaved();
 }
 
 int main(int argc, char** argv) {

@@ -135,6 +135,8 @@ const char* HelpText() {
            "  --demo            show the engine's demo scene (sky, shapes, text, a button) instead of the game\n"
            "  --gallery DIR     render contact sheets of every monster, map, boss, ball and glove into DIR\n"
            "Windowed runs need a display; SDL_VIDEODRIVER=offscreen renders without one.\n"
+           "Exit status: 0 done; 1 start-up failed (content, data folder in use by another Velmora);\n"
+           "2 bad arguments or no display; 3 a headless run could not save all of its progress.\n"
            "\n"
            "       velmora save dump FILE          print a save file as JSON\n"
            "       velmora save write JSON FILE    write a save file from JSON (\"-\" reads standard input)\n";

@@ -2,12 +2,19 @@
 // Persistent key-value preferences: integer, float and string values by key.
 //
 // Backed by one SQLite database file. Every Set is its own durable transaction: once it
-// returns, the value survives a crash or power loss. All statements use bound parameters.
+// returns true, the value survives a crash or power loss. All statements use bound parameters.
 // Reading an absent key gives the fallback (0, 0.0 or the empty text by default); a key
 // holding another kind of value reads as absent for that kind, like the platform store.
-// A damaged or unreadable database is renamed aside and a fresh one started (one log line).
+//
+// A Set that cannot be stored (full disk, I/O error, the database held by another program)
+// keeps its value for this run, is retried with the next Set and is reported to
+// engine::storage, which logs each kind of fault once. Such faults are not damage: the file
+// stays where it is. A damaged database (not a database, or failing its check) is renamed
+// aside (PATH.damaged-DATE) and replaced by its backup (PATH.backup, written by Backup) when
+// that is healthy, else by a fresh one; one log line gives the reason.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <optional>
 #include <string>
@@ -39,6 +46,17 @@ public:
 
     const std::string& Path() const { return path_; }
 
+    // Copies the whole database to PATH.backup with SQLite's online backup (through a
+    // temporary file renamed into place, so a crash leaves the old backup). False if it could
+    // not be written or the store is not backed by a file it can write.
+    bool Backup();
+    static std::string BackupPath(const std::string& path) { return path + ".backup"; }
+
+    // False when the file could not be opened for writing (values live only in this run).
+    bool Durable() const { return durable_; }
+    // Keys whose latest value is not stored yet.
+    size_t PendingCount() const { return pending_.size(); }
+
     // The store the game uses; set once by the app (or a test) at start-up.
     static PreferenceStore* Instance();
     static void SetInstance(PreferenceStore* store);
@@ -47,6 +65,8 @@ private:
     enum class Kind : int { Int = 1, Float = 2, String = 3 };
     PreferenceStore(sqlite3* db, std::string path);
     bool Prepare();
+    // Writes every pending key (in one transaction when there are several).
+    bool Flush(std::string_view what);
     bool Put(std::string_view key, Kind kind, int64_t i, double f, std::string_view s);
     // The row of `key`, read once from the database and then kept: this process is the
     // store's only writer, and game code reads some keys every frame.
@@ -64,6 +84,9 @@ private:
     sqlite3_stmt* get_ = nullptr;
     sqlite3_stmt* put_ = nullptr;
     std::string path_;
+    std::set<std::string> pending_;
+    bool durable_ = true;
+    bool waitForLocks_ = true;
 };
 
 }  // namespace engine

@@ -15,11 +15,20 @@ namespace game {
 namespace {
 using SS = StaticString;
 
-// The stored record of `path`, or none if the file is missing or could not be read (an
-// unreadable file has been moved aside by then, so starting afresh loses nothing).
-std::optional<SaveGame> Existing(const std::string& path) {
-    if (!SaveSystem::FileExists(path)) return std::nullopt;
-    return SaveSystem::LoadData(path);
+// The stored record of a file, or none if the file is missing or damaged (a damaged file has
+// been moved aside by then, so starting afresh loses nothing). `unavailable` tells that the
+// file is there but could not be read now: a save must then leave it alone.
+struct Old {
+    std::optional<SaveGame> save;
+    bool unavailable = false;
+    const SaveGame* operator->() const { return &*save; }
+    explicit operator bool() const { return save.has_value(); }
+};
+
+Old Existing(const std::string& path) {
+    Old old;
+    if (SaveSystem::FileExists(path)) old.save = SaveSystem::LoadData(path, &old.unavailable);
+    return old;
 }
 
 ArenaData100 BlankRecord(int rank) {
@@ -99,11 +108,12 @@ void GameData::SaveMonsterView(const MonsterBarAccess& bar) {
 }
 
 void GameData::LoadMonsterView(MonsterBarAccess& bar) {
-    std::optional<SaveGame> s = Existing(SS::pathSaveMonsterView);
+    Old s = Existing(SS::pathSaveMonsterView);
     if (!s || !s->arrayIDMonster) return;
     const std::vector<int32_t>& ids = *s->arrayIDMonster;
     for (size_t i = 1; i < ids.size(); ++i) {
         if (int(i) >= bar.SlotCount()) bar.AddEmptyButtonNotScroll();
+        if (int(i) >= bar.SlotCount()) break;  // the bar is as long as it can be
         int unlock = s->arrayLvUnlock && i < s->arrayLvUnlock->size() ? (*s->arrayLvUnlock)[i]
                                                                       : bar.SlotUnlockAtLevel(int(i));
         bar.SetSlot(int(i), ids[i], unlock);
@@ -114,14 +124,15 @@ void GameData::LoadMonsterView(MonsterBarAccess& bar) {
 
 void GameData::SaveMonsterCollection(int IDMonster) {
     SaveGame s;
-    std::optional<SaveGame> old = Existing(SS::pathSaveMonsterCollection);
+    Old old = Existing(SS::pathSaveMonsterCollection);
+    if (old.unavailable) return;
     s.IDOfCaughtMonster = old && old->IDOfCaughtMonster ? *old->IDOfCaughtMonster : IntList{};
     if (!s.IDOfCaughtMonster->Contains(IDMonster)) s.IDOfCaughtMonster->Add(IDMonster);
     SaveSystem::SaveData(s, SS::pathSaveMonsterCollection);
 }
 
 std::vector<int> GameData::LoadMonsterCollection() {
-    std::optional<SaveGame> s = Existing(SS::pathSaveMonsterCollection);
+    Old s = Existing(SS::pathSaveMonsterCollection);
     if (!s || !s->IDOfCaughtMonster) return {};
     auto v = s->IDOfCaughtMonster->Values();
     return {v.begin(), v.end()};
@@ -142,7 +153,8 @@ void GameData::SaveGloves(int IDGloves, float status) {
         engine::log::Error("SaveGloves: no glove {}", IDGloves);
         return;
     }
-    std::optional<SaveGame> old = Existing(SS::pathSaveGloves);
+    Old old = Existing(SS::pathSaveGloves);
+    if (old.unavailable) return;
     SaveGame s;
     s.glovesStatus = old && old->glovesStatus ? *old->glovesStatus : DefaultGloves(2.1f);
     // A file from a version with fewer gloves grows; new gloves start locked.
@@ -152,7 +164,7 @@ void GameData::SaveGloves(int IDGloves, float status) {
 }
 
 std::vector<float> GameData::LoadGloves() {
-    std::optional<SaveGame> s = Existing(SS::pathSaveGloves);
+    Old s = Existing(SS::pathSaveGloves);
     if (!s || !s->glovesStatus) return DefaultGloves(2.0f);
     std::vector<float> g = *s->glovesStatus;
     if (g.size() < size_t(gloveCount_)) g.resize(size_t(gloveCount_), 0.0f);
@@ -166,7 +178,8 @@ void GameData::SaveCollectionReward(int IDCReward, bool status) {
         engine::log::Error("SaveCollectionReward: no reward {}", IDCReward);
         return;
     }
-    std::optional<SaveGame> old = Existing(SS::pathSaveCollectionReward);
+    Old old = Existing(SS::pathSaveCollectionReward);
+    if (old.unavailable) return;
     SaveGame s;
     s.collectionRewardStatus = old && old->collectionRewardStatus ? *old->collectionRewardStatus
                                                                   : std::vector<bool>(kCollectionRewardCount, true);
@@ -176,7 +189,7 @@ void GameData::SaveCollectionReward(int IDCReward, bool status) {
 }
 
 std::vector<bool> GameData::LoadCollectionReward() {
-    std::optional<SaveGame> s = Existing(SS::pathSaveCollectionReward);
+    Old s = Existing(SS::pathSaveCollectionReward);
     if (!s || !s->collectionRewardStatus) return std::vector<bool>(kCollectionRewardCount, true);
     std::vector<bool> r = *s->collectionRewardStatus;
     if (r.size() < size_t(kCollectionRewardCount)) r.resize(kCollectionRewardCount, true);
@@ -206,7 +219,7 @@ std::vector<ArenaData100> GameData::ArenaFromTable() const {
 }
 
 std::vector<ArenaData100> GameData::LoadAllDataRank() {
-    std::optional<SaveGame> s = Existing(SS::pathSaveArenaRank);
+    Old s = Existing(SS::pathSaveArenaRank);
     if (!s || !s->arenaData100s) return ArenaFromTable();
     std::vector<ArenaData100> out;
     out.reserve(s->arenaData100s->size());
@@ -229,10 +242,11 @@ ArenaData100 GameData::LoadDataRank(int rank) {
 
 void GameData::SaveDataRankArena(int rank, int avatar, const std::string& name, int monster1, int monster2,
                                  int monster3, int monster4, int monster5, int point) {
-    std::optional<SaveGame> old = Existing(SS::pathSaveArenaRank);
+    Old old = Existing(SS::pathSaveArenaRank);
+    if (old.unavailable) return;
     SaveGame s;
     if (old && old->arenaData100s) {
-        s.arenaData100s = std::move(old->arenaData100s);
+        s.arenaData100s = std::move(old.save->arenaData100s);
     } else {
         s.arenaData100s.emplace();
         for (auto& rec : ArenaFromTable()) s.arenaData100s->push_back(std::move(rec));

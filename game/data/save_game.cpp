@@ -1,6 +1,9 @@
 #include "game/data/save_game.h"
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -16,6 +19,11 @@ const char* const kGameAssemblyName = "Assembly-CSharp, Version=0.0.0.0, Culture
 
 namespace {
 
+std::string HexByte(unsigned char ch) {
+    const char* digits = "0123456789abcdef";
+    return std::string("\\x") + digits[ch >> 4] + digits[ch & 15];
+}
+
 const char* const kIntListClass =
     "System.Collections.Generic.List`1[[System.Int32, mscorlib, Version=4.0.0.0, Culture=neutral, "
     "PublicKeyToken=b77a5c561934e089]]";
@@ -26,12 +34,25 @@ const char* const kArenaMembers[9] = {"rankArena",     "avatarArena",   "nameAre
                                       "monster1Arena", "monster2Arena", "monster3Arena",
                                       "monster4Arena", "monster5Arena", "pointArena"};
 
+const char* const kSaveGameMembers[6] = {"arrayIDMonster", "arrayLvUnlock",          "IDOfCaughtMonster",
+                                         "glovesStatus",   "collectionRewardStatus", "arenaData100s"};
+const char* const kListMembers[3] = {"_items", "_size", "_version"};
+
+// A name as it may be shown in a log line: bytes outside printable ASCII as \xNN.
+std::string Printable(const std::string& s) {
+    std::string out;
+    for (unsigned char ch : s.substr(0, 64)) {
+        if (ch >= 0x20 && ch < 0x7F && ch != '"' && ch != '\\') out += char(ch);
+        else out += HexByte(ch);
+    }
+    return out;
+}
+
 std::shared_ptr<const nrbf::ClassInfo> SaveGameClass() {
     static auto info = std::make_shared<const nrbf::ClassInfo>(nrbf::ClassInfo{
         "SaveGame",
         kGameAssemblyName,
-        {"arrayIDMonster", "arrayLvUnlock", "IDOfCaughtMonster", "glovesStatus", "collectionRewardStatus",
-         "arenaData100s"},
+        {kSaveGameMembers, kSaveGameMembers + 6},
         {TypeInfo::PrimArray(PrimitiveType::Int32), TypeInfo::PrimArray(PrimitiveType::Int32),
          TypeInfo::SystemClass(kIntListClass), TypeInfo::PrimArray(PrimitiveType::Single),
          TypeInfo::PrimArray(PrimitiveType::Boolean), TypeInfo::Class("ArenaData100[]", kGameAssemblyName)}});
@@ -122,9 +143,26 @@ struct Decoder {
         return true;
     }
 
+    // Every member name of `c` is one of `known` and appears once; each of `needed` is there.
+    template <size_t N>
+    bool Members(const nrbf::ClassObject& c, const char* cls, const char* const (&known)[N],
+                 std::initializer_list<const char*> needed) {
+        const auto& names = c.info->memberNames;
+        for (size_t i = 0; i < names.size(); ++i) {
+            bool ok = false;
+            for (const char* k : known) ok = ok || names[i] == k;
+            if (!ok) return Fail(std::string(cls) + ": unknown member \"" + Printable(names[i]) + "\"");
+            for (size_t j = 0; j < i; ++j)
+                if (names[j] == names[i]) return Fail(std::string(cls) + ": member \"" + Printable(names[i]) + "\" twice");
+        }
+        for (const char* n : needed)
+            if (c.MemberIndex(n) < 0) return Fail(std::string(cls) + ": member \"" + n + "\" is missing");
+        return true;
+    }
+
     bool Int(const nrbf::ClassObject& c, const char* name, int32_t& out) {
         const nrbf::Value* v = c.Member(name);
-        if (!v) return true;  // a member the file lacks keeps its default
+        if (!v) return true;  // a member the record may lack keeps its default
         if (!v->Is(PrimitiveType::Int32)) return Fail(std::string(name) + ": not an Int32");
         out = v->AsInt32();
         return true;
@@ -134,6 +172,7 @@ struct Decoder {
         if (v.IsNull()) return true;
         const nrbf::ClassObject* c = g.Class(v);
         if (!c || !c->info->name.starts_with(kIntListPrefix)) return Fail("IDOfCaughtMonster: not a list of Int32");
+        if (!Members(*c, "IDOfCaughtMonster", kListMembers, {"_items", "_size"})) return false;
         IntList list;
         std::optional<std::vector<int32_t>> items;
         if (const nrbf::Value* iv = c->Member("_items"); iv && !PrimArray(*iv, PrimitiveType::Int32, items, "_items"))
@@ -141,6 +180,10 @@ struct Decoder {
         if (!Int(*c, "_size", list.size) || !Int(*c, "_version", list.version)) return false;
         if (items) list.items = std::move(*items);
         if (list.size < 0 || size_t(list.size) > list.items.size()) return Fail("IDOfCaughtMonster: bad _size");
+        // The game only ever appends, so the spare room past _size is always zero: anything
+        // there means _size itself was damaged.
+        for (size_t i = size_t(list.size); i < list.items.size(); ++i)
+            if (list.items[i] != 0) return Fail("IDOfCaughtMonster: entries past _size");
         out = std::move(list);
         return true;
     }
@@ -158,6 +201,10 @@ struct Decoder {
             }
             const nrbf::ClassObject* c = g.Class(x);
             if (!c || c->info->name != "ArenaData100") return Fail("arenaData100s: element is not an ArenaData100");
+            if (!Members(*c, "ArenaData100", kArenaMembers,
+                         {kArenaMembers[0], kArenaMembers[1], kArenaMembers[2], kArenaMembers[3], kArenaMembers[4],
+                          kArenaMembers[5], kArenaMembers[6], kArenaMembers[7], kArenaMembers[8]}))
+                return false;
             ArenaData100 d;
             if (!Int(*c, "rankArena", d.rankArena) || !Int(*c, "avatarArena", d.avatarArena) ||
                 !Int(*c, "monster1Arena", d.monster1Arena) || !Int(*c, "monster2Arena", d.monster2Arena) ||
@@ -179,6 +226,7 @@ struct Decoder {
         const nrbf::Object* root = g.Find(g.root);
         const nrbf::ClassObject* c = root ? std::get_if<nrbf::ClassObject>(root) : nullptr;
         if (!c || c->info->name != "SaveGame") return Fail("the root object is not a SaveGame");
+        if (!Members(*c, "SaveGame", kSaveGameMembers, {})) return false;
         auto member = [&](const char* n) { const nrbf::Value* v = c->Member(n); return v ? *v : nrbf::Value::Null(); };
         return PrimArray(member("arrayIDMonster"), PrimitiveType::Int32, s.arrayIDMonster, "arrayIDMonster") &&
                PrimArray(member("arrayLvUnlock"), PrimitiveType::Int32, s.arrayLvUnlock, "arrayLvUnlock") &&
@@ -272,6 +320,50 @@ DecodeResult DecodeSaveGame(std::span<const uint8_t> data) {
     if (d.Save(s)) r.save = std::move(s);
     else r.error = d.error;
     return r;
+}
+
+SaveFile SaveFileOf(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (name == "saveMonsterView.velmora") return SaveFile::MonsterView;
+    if (name == "saveMonsterCollection.velmora") return SaveFile::MonsterCollection;
+    if (name == "saveGloves.velmora") return SaveFile::Gloves;
+    if (name == "saveCollectionReward.velmora") return SaveFile::CollectionReward;
+    if (name == "saveArenaTop100Rank.velmora") return SaveFile::ArenaRank;
+    return SaveFile::Other;
+}
+
+std::string CheckSave(const SaveGame& s, SaveFile file, const SaveBounds& b) {
+    auto over = [](const char* member, size_t n, size_t most) {
+        return std::string(member) + " holds " + std::to_string(n) + " entries, more than the game writes (" +
+               std::to_string(most) + ")";
+    };
+    auto need = [](const char* member) { return std::string("member ") + member + " is missing"; };
+    if (file == SaveFile::MonsterView && !s.arrayIDMonster) return need("arrayIDMonster");
+    if (file == SaveFile::MonsterCollection && !s.IDOfCaughtMonster) return need("IDOfCaughtMonster");
+    if (file == SaveFile::Gloves && !s.glovesStatus) return need("glovesStatus");
+    if (file == SaveFile::CollectionReward && !s.collectionRewardStatus) return need("collectionRewardStatus");
+    if (file == SaveFile::ArenaRank && !s.arenaData100s) return need("arenaData100s");
+    if (s.arrayIDMonster && s.arrayIDMonster->size() > b.barSlots)
+        return over("arrayIDMonster", s.arrayIDMonster->size(), b.barSlots);
+    if (s.arrayLvUnlock && s.arrayLvUnlock->size() > b.barSlots)
+        return over("arrayLvUnlock", s.arrayLvUnlock->size(), b.barSlots);
+    if (s.IDOfCaughtMonster) {
+        // The list's backing array grows by doubling, so it may be up to twice as long.
+        if (size_t(s.IDOfCaughtMonster->size) > b.species)
+            return over("IDOfCaughtMonster", size_t(s.IDOfCaughtMonster->size), b.species);
+        if (s.IDOfCaughtMonster->items.size() > 2 * b.species + 4)
+            return over("IDOfCaughtMonster._items", s.IDOfCaughtMonster->items.size(), 2 * b.species + 4);
+    }
+    if (s.glovesStatus) {
+        if (s.glovesStatus->size() > b.gloves) return over("glovesStatus", s.glovesStatus->size(), b.gloves);
+        for (float f : *s.glovesStatus)
+            if (!std::isfinite(f) || f < 0.f) return "glovesStatus holds " + std::to_string(f) + ", which the game never writes";
+    }
+    if (s.collectionRewardStatus && s.collectionRewardStatus->size() > b.collectionRewards)
+        return over("collectionRewardStatus", s.collectionRewardStatus->size(), b.collectionRewards);
+    if (s.arenaData100s && s.arenaData100s->size() > b.arenaRecords)
+        return over("arenaData100s", s.arenaData100s->size(), b.arenaRecords);
+    return {};
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 // All five save files hold one SaveGame; each file fills only its own member and leaves the
 // others absent (null). The byte layout is the one the platform's binary formatter writes for
 // these classes, so files can be checked and repaired with standard tools.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -66,8 +67,32 @@ struct DecodeResult {
 };
 
 // Decodes the stream at the start of `data`. Only SaveGame, ArenaData100 and the list of
-// integers are accepted; any other class yields an error. Members are matched by name, so a
-// missing member stays absent and an unknown one is ignored.
+// integers are accepted; any other class yields an error. Members are matched by name, so the
+// order may differ, but a member name the game does not know is an error (one damaged byte in
+// a name must not pass as a missing member). A member of SaveGame that a record lacks stays
+// absent: files from versions without some member still load, and each file's own member is
+// checked by CheckSave. The list needs "_items" and "_size" ("_version" may be missing);
+// ArenaData100 needs all nine of its members.
 DecodeResult DecodeSaveGame(std::span<const uint8_t> data);
+
+// Which of the five files a path names (by its file name); Other for any other name.
+enum class SaveFile { Other, MonsterView, MonsterCollection, Gloves, CollectionReward, ArenaRank };
+SaveFile SaveFileOf(const std::string& path);
+
+// The most the game itself ever writes into each member. The defaults are the reader's
+// format limits; the game narrows them from its content at start-up.
+struct SaveBounds {
+    size_t barSlots = 1u << 16;           // entries of arrayIDMonster and arrayLvUnlock
+    size_t species = 1u << 16;            // monsters in IDOfCaughtMonster
+    size_t gloves = 1u << 16;             // entries of glovesStatus
+    size_t collectionRewards = 1u << 16;  // entries of collectionRewardStatus
+    size_t arenaRecords = 1u << 16;       // entries of arenaData100s
+};
+
+// Why `save` cannot be the content of `file` (its own member missing, or more than the game
+// writes there); empty when it can. Members the game can do without: in the monster-bar file
+// "arrayLvUnlock" (the slots keep their configured unlock levels), and in every file the
+// members of the other four files.
+std::string CheckSave(const SaveGame& save, SaveFile file, const SaveBounds& bounds);
 
 }  // namespace game

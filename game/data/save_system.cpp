@@ -8,23 +8,51 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/store/storage_status.h"
 
 namespace game {
 namespace {
+
+namespace storage = engine::storage;
+
+// Records whose last save did not reach the disk, by path: the game reads them back from here
+// for the rest of the run, and every later successful save tries them again.
+std::map<std::string, SaveGame>& Pending() {
+    static std::map<std::string, SaveGame> pending;
+    return pending;
+}
 
 SaveSystem::WriteHook& Hook() {
     static SaveSystem::WriteHook hook;
     return hook;
 }
 
+struct Faults {
+    int read = 0;
+    int write = 0;
+};
+Faults& TestFaults() {
+    static Faults f;
+    return f;
+}
+
+SaveBounds& CurrentBounds() {
+    static SaveBounds b;
+    return b;
+}
+
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
     constexpr size_t kChunk = 4096;
     size_t done = 0;
     while (done < bytes.size()) {
+        if (TestFaults().write) {
+            errno = TestFaults().write;
+            return false;
+        }
         size_t n = std::min(kChunk, bytes.size() - done);
         ssize_t w = ::write(fd, bytes.data() + done, n);
         if (w < 0) {
@@ -62,42 +90,85 @@ std::filesystem::path AsideName(const std::filesystem::path& path) {
     return candidate;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0 || size_t(size) > SaveSystem::kMaxFileBytes) return false;
-    in.seekg(0);
-    out.resize(size_t(size));
-    return bool(in.read(reinterpret_cast<char*>(out.data()), size));
+enum class Read { Ok, TooLarge, SystemError };
+
+// Reads a regular file of at most kMaxFileBytes; `err` is the errno of a system error.
+Read ReadFile(const std::string& path, std::vector<uint8_t>& out, int& err) {
+    if (TestFaults().read) {
+        err = TestFaults().read;
+        return Read::SystemError;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        err = errno;
+        return Read::SystemError;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        err = S_ISREG(st.st_mode) ? errno : EINVAL;
+        ::close(fd);
+        return Read::SystemError;
+    }
+    if (size_t(st.st_size) > SaveSystem::kMaxFileBytes) {
+        ::close(fd);
+        return Read::TooLarge;
+    }
+    out.resize(size_t(st.st_size));
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = errno;
+            ::close(fd);
+            return Read::SystemError;
+        }
+        if (n == 0) break;  // shrank while read: what is there is what there is
+        done += size_t(n);
+    }
+    out.resize(done);
+    ::close(fd);
+    return Read::Ok;
 }
 
 }  // namespace
 
 void SaveSystem::SetWriteHookForTest(WriteHook hook) { Hook() = std::move(hook); }
+void SaveSystem::SetFaultForTest(int readErrno, int writeErrno) { TestFaults() = {readErrno, writeErrno}; }
+void SaveSystem::SetBounds(const SaveBounds& bounds) { CurrentBounds() = bounds; }
+const SaveBounds& SaveSystem::Bounds() { return CurrentBounds(); }
 
 bool SaveSystem::FileExists(const std::string& path) {
+    if (Pending().count(path)) return true;
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
 }
 
-bool SaveSystem::SaveData(const SaveGame& data, const std::string& path) {
+namespace {
+
+// Writes one record through a temporary file; errno-style code in `err` on failure.
+bool WriteRecord(const SaveGame& data, const std::string& path, int& err) {
     std::vector<uint8_t> bytes = EncodeSaveGame(data);
     std::filesystem::path target(path);
     std::error_code ec;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
     std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-        engine::log::Error("Cannot write save file {}: {}", path, std::strerror(errno));
+        err = errno;
         return false;
     }
     bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
     if (!ok) {
-        engine::log::Error("Cannot write save file {}: {}", path, std::strerror(errno));
         ::unlink(tmp.c_str());
         return false;
     }
@@ -105,32 +176,90 @@ bool SaveSystem::SaveData(const SaveGame& data, const std::string& path) {
     return true;
 }
 
-std::optional<SaveGame> SaveSystem::Inspect(const std::string& path, std::string* error) {
+}  // namespace
+
+bool SaveSystem::SaveData(const SaveGame& data, const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        engine::log::Error("Cannot write save file {}: it is not a regular file", path);
+        return false;
+    }
+    int err = 0;
+    if (!WriteRecord(data, path, err)) {
+        Pending()[path] = data;
+        storage::ReportFailure(storage::Writer::SaveFiles, storage::FaultFromErrno(err), "cannot write " + path,
+                               std::strerror(err));
+        return false;
+    }
+    Pending().erase(path);
+    // There is room again: what could not be written before goes now.
+    for (auto it = Pending().begin(); it != Pending().end();) {
+        if (!WriteRecord(it->second, it->first, err)) return true;
+        it = Pending().erase(it);
+    }
+    storage::ReportSuccess(storage::Writer::SaveFiles);
+    return true;
+}
+
+void SaveSystem::ForgetUnsavedForTest() { Pending().clear(); }
+
+std::optional<SaveGame> SaveSystem::Inspect(const std::string& path, std::string* error, bool* unavailable) {
+    if (unavailable) *unavailable = false;
     auto fail = [&](std::string why) -> std::optional<SaveGame> {
         if (error) *error = std::move(why);
         return std::nullopt;
     };
-    if (!FileExists(path)) return fail("no such file");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return fail("no such file");
     std::vector<uint8_t> bytes;
-    if (!ReadFile(path, bytes)) return fail("cannot read the file (or it is too large)");
+    int err = 0;
+    switch (ReadFile(path, bytes, err)) {
+        case Read::Ok: break;
+        case Read::TooLarge: return fail("larger than any save file of this game");
+        case Read::SystemError:
+            if (unavailable) *unavailable = true;
+            return fail(std::string("cannot read the file: ") + std::strerror(err));
+    }
+    // The game's own files are held to what the game writes; any other file to the format.
+    const SaveFile file = SaveFileOf(path);
+    const SaveBounds bounds = file == SaveFile::Other ? SaveBounds{} : Bounds();
+    auto checked = [&](DecodeResult& r) -> std::optional<SaveGame> {
+        std::string why = CheckSave(*r.save, file, bounds);
+        if (why.empty()) return std::move(r.save);
+        r.error = why;
+        return std::nullopt;
+    };
     DecodeResult first = DecodeSaveGame(bytes);
-    if (first.save) return first.save;
+    if (first.save) {
+        if (auto s = checked(first)) return s;
+        return fail(first.error);
+    }
     if (!first.wellFormed) {
         // One more attempt from where the first one stopped.
         size_t from = std::min(first.consumed, bytes.size());
         DecodeResult second = DecodeSaveGame(std::span(bytes).subspan(from));
-        if (second.save) return second.save;
+        if (second.save)
+            if (auto s = checked(second)) return s;
     }
     return fail(first.error);
 }
 
-std::optional<SaveGame> SaveSystem::LoadData(const std::string& path) {
+std::optional<SaveGame> SaveSystem::LoadData(const std::string& path, bool* unavailable) {
+    if (unavailable) *unavailable = false;
+    if (auto it = Pending().find(path); it != Pending().end()) return it->second;
     if (!FileExists(path)) {
         engine::log::Error("Save file not found in{}", path);
         return std::nullopt;
     }
     std::string error;
-    if (auto save = Inspect(path, &error)) return save;
+    bool cannotRead = false;
+    if (auto save = Inspect(path, &error, &cannotRead)) return save;
+    if (cannotRead) {
+        // The disk or the system, not the file: leave it be.
+        storage::ReportFailure(storage::Writer::SaveFiles, storage::Fault::IoError, "cannot read " + path, error);
+        if (unavailable) *unavailable = true;
+        return std::nullopt;
+    }
     std::filesystem::path aside = AsideName(path);
     std::error_code ec;
     std::filesystem::rename(path, aside, ec);

@@ -2,8 +2,12 @@
 
 #include "engine/core/paths.h"
 #include "engine/platform/engine_systems.h"
+#include "engine/core/log.h"
+#include "engine/store/folder_lock.h"
 #include "engine/store/preference_store.h"
 #include "game/data/data_dir.h"
+#include "game/data/game_data.h"
+#include "game/data/save_system.h"
 #include "game/data/static_string.h"
 #include "game/foundation/kerno.h"
 #include "engine/ui/builder.h"
@@ -13,6 +17,17 @@
 #include "game/scene/main_scene.h"
 #include "game/services/send_event_manager.h"
 #include "game/ui/layout_helpers.h"
+
+// The most the game can write into each save file, from the content it plays.
+static game::SaveBounds SaveBoundsOf(const scene::GameContent& c) {
+    game::SaveBounds b;
+    b.barSlots = size_t(c.bar.maxSlots);
+    b.species = c.monsters ? c.monsters->species().size() : 0;
+    b.gloves = c.gloves.looks.size();
+    b.collectionRewards = game::GameData::kCollectionRewardCount;
+    b.arenaRecords = size_t(std::max(c.arenaTop100.RowCount() - 1, 0));
+    return b;
+}
 
 std::unique_ptr<scene::GameRuntime> BootGame(engine::Scene& scene, const std::filesystem::path& dataDir,
                                              std::string& error) {
@@ -26,7 +41,16 @@ std::unique_ptr<scene::GameRuntime> BootGame(engine::Scene& scene, const std::fi
         error = e.what();
         return nullptr;
     }
+    engine::FolderLock::Outcome lock;
+    rt->folderLock = engine::FolderLock::Acquire(dataDir, lock, error);
+    if (lock == engine::FolderLock::Outcome::HeldByOther) return nullptr;
+    if (!rt->folderLock) {
+        // No lock file (a full disk, say): play on; the store reports what cannot be saved.
+        engine::log::Warn("Playing without the data folder's lock: {}", error);
+        error.clear();
+    }
     game::StaticString::Init(dataDir);
+    game::SaveSystem::SetBounds(SaveBoundsOf(*rt->content));
     rt->prefs = engine::PreferenceStore::Open(game::PreferencePath(dataDir).string());
     if (!rt->prefs) {
         error = "cannot open the preference store in " + dataDir.string();

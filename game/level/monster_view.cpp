@@ -1,5 +1,7 @@
 #include "game/level/monster_view.h"
 
+#include "engine/core/log.h"
+
 #include <string>
 
 #include "engine/anim/animator.h"
@@ -327,6 +329,7 @@ void MonsterView::TakeRewardPlace(BtnChoseMonster* b) {
 }
 
 void MonsterView::AddEmptyButton() {
+    if (IsFull()) return;
     BtnChoseMonster* b = CreateSlot();
     b->node()->SetLocalScale(Vec3(0.f));
     b->OnSpawn();
@@ -352,6 +355,7 @@ void MonsterView::AddEmptyButton() {
 }
 
 void MonsterView::AddEmptyButtonNotScroll() {
+    if (IsFull()) return;
     BtnChoseMonster* b = CreateSlot();
     b->OnSpawn();
     if (b->thisText) b->thisText->SetText("Empty");
@@ -361,9 +365,21 @@ void MonsterView::AddEmptyButtonNotScroll() {
 
 void MonsterView::RewardMonster(MonsterInfo* info) {
     if (!info) return;
-    BtnChoseMonster* b = CreateSlot();
-    UpdateBtnGroupSize();
-    TakeRewardPlace(b);
+    BtnChoseMonster* b = nullptr;
+    if (IsFull()) {
+        // A full bar takes the monster into its first empty slot; with none it is only collected.
+        for (size_t i = 1; i < allBallButton.size() && !b; ++i)
+            if (allBallButton[i]->IDMonster <= 0 && allBallButton[i]->IsUnlocked()) b = allBallButton[i];
+        if (!b) {
+            engine::log::Info("The monster bar is full; {} goes to the collection only", info->monsterName);
+            if (auto* gc = GameController::ins) gc->SaveMonsterCollection(info->ID);
+            return;
+        }
+    } else {
+        b = CreateSlot();
+        UpdateBtnGroupSize();
+        TakeRewardPlace(b);
+    }
     AddMonsterToBtn(info->monsterName, info->ID, info->avatar[0], b);
     if (auto* gc = GameController::ins) {
         gc->SaveMonsterCollection(info->ID);
@@ -403,7 +419,7 @@ void MonsterView::BtnWatchAds() {
     PassRewarded("BtnUnlockSlot", [this, gc] {
         if (!gc || !gc->prefs) return;
         int a = gc->prefs->GetInt(SS::saveWatchVideoMonsterBox);
-        if (a > 5) return;
+        if (a > 5 || IsFull()) return;
         AddEmptyButton();
         gc->prefs->SetInt(SS::saveWatchVideoMonsterBox, a + 1);
         if (a + 1 > 5)

@@ -75,6 +75,10 @@ public:
     engine::ui::ScrollRectOcclusion* uI_ScrollRectOcclusion = nullptr;
     std::vector<BtnChoseMonster*> tempAllBallButton, allBtnMonster, allBtnEmpty, allBtnWatchVideo, allBtnLock;
     std::vector<engine::ui::SpritePtr> btnUnlockSlotSprite;
+    int maxSlots = 0;  // most entries the bar grows to, the slot-reward button included; 0 no limit
+
+    // No slot can be added: rewards of slots give nothing, a monster goes to an empty slot.
+    bool IsFull() const { return maxSlots > 0 && int(allBallButton.size()) >= maxSlots; }
 
     void Show(bool value) override;
     // Refreshes every slot and lays the entries out: monsters, empty slots, the slot-reward

@@ -6,6 +6,7 @@
 #include "engine/nav/nav_graph.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/renderer.h"
+#include "engine/store/folder_lock.h"
 #include "engine/store/preference_store.h"
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
@@ -28,6 +29,7 @@
 #include "game/player/fixed_touch_field.h"
 #include "game/ui/layout_helpers.h"
 #include "game/ui/s_ingame.h"
+#include "game/ui/save_warning.h"
 #include "engine/core/paths.h"
 #include "game/scene/portraits.h"
 #include "game/services/audio_manager.h"
@@ -197,6 +199,7 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
             touch->node()->SetActive(false);
         }
         if (auto* barCanvas = b->bar->node()->GetComponentInParent<engine::ui::Canvas>()) barCanvas->sortingOrder = 8;
+        SaveWarning::Create(s, uiNode);
 
         engine::Node* gcNode = s.CreateNode("GameController");
         gcNode->SetActive(false);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/scene.h"
+#include "engine/store/folder_lock.h"
 #include "game/data/text_table.h"
 #include "game/scene/ball_builder.h"
 #include "game/scene/boss_builder.h"
@@ -42,6 +43,7 @@ std::shared_ptr<GameContent> LoadContent(const std::filesystem::path& dir);
 // What the running game keeps beside the scene: the content, the store, the analytics sink.
 struct GameRuntime {
     std::filesystem::path dataDir;
+    std::unique_ptr<engine::FolderLock> folderLock;  // first in, last out: held while anything writes
     std::shared_ptr<GameContent> content;
     std::unique_ptr<engine::PreferenceStore> prefs;
     std::unique_ptr<AnalyticsSink> analytics;

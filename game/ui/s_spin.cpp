@@ -203,6 +203,10 @@ bool SSpin::PayOwedPrize() {
     switch (PrizeOf(owed->d)) {
         case Prize::CommonMonster: monster("+1 Monster Lv1"); break;
         case Prize::Slot:
+            if (bar && bar->IsFull()) {  // no room for a slot: a ticket instead
+                ticket();
+                break;
+            }
             if (bar) bar->AddEmptyButtonNotScroll();
             if (gc) gc->SaveMonsterView();  // the slot outlives a restart
             if (rewardText) rewardText->SetText("+1 Monster Slot");

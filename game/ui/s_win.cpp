@@ -125,6 +125,8 @@ void ResetAfterResult() {
     gc->isLosing = false;
     gc->isInSpecialWorld = false;
     gc->ResetMonsterBallBoss(true);
+    // A damaged preference file then costs at most this one level.
+    if (gc->prefs) gc->prefs->Backup();
 }
 
 void LoadLevelAndGoHome() {

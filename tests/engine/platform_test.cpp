@@ -134,16 +134,7 @@ TEST(Platform, VersionAndLocalDate) {
     EXPECT_EQ(d.dayOfWeek, 5);  // a Friday
 }
 
-// Runs the game binary with an environment prefix; returns the exit status and stderr.
-int RunApp(const std::string& envAndArgs, std::string& err) {
-    std::string cmd = envAndArgs + " 2>&1 >/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) err += buf;
-    int st = pclose(p);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+using testing_support::RunApp;
 
 TEST(Platform, NoDisplayGivesOneClearErrorAndStatus2) {
     std::string err;

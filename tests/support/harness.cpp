@@ -1,6 +1,9 @@
 #include "tests/support/harness.h"
 
+#include <sys/wait.h>
+
 #include <cmath>
+#include <cstdio>
 
 #include "game/foundation/kerno.h"
 
@@ -37,6 +40,16 @@ int LogCapture::Count(const std::string& part) const {
     for (auto& l : lines_)
         if (l.find(part) != std::string::npos) ++n;
     return n;
+}
+
+int RunApp(const std::string& envAndArgs, std::string& err) {
+    std::string cmd = envAndArgs + " 2>&1 >/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) err += buf;
+    int st = pclose(p);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 }  // namespace testing_support

@@ -47,4 +47,8 @@ private:
     std::vector<std::string> lines_;
 };
 
+// Runs a shell command (an environment prefix, the program, its arguments); returns its exit
+// status (-1 if it did not exit) and appends its standard error to `err`.
+int RunApp(const std::string& envAndArgs, std::string& err);
+
 }  // namespace testing_support

@@ -7,7 +7,11 @@
 #include "game/data/game_data.h"
 #include "game/data/save_system.h"
 #include "game/data/text_table.h"
+#include "engine/store/storage_status.h"
+#include "tests/support/faulty_disk.h"
 #include "tests/support/harness.h"
+#include <sqlite3.h>
+#include <cerrno>
 
 using namespace data_test;
 using game::StaticString;
@@ -159,6 +163,49 @@ TEST_F(GameDataTest, RewardGloveIsRedrawnUntilItIsNotOwnedAndTheDrawEnds) {
     prefs->SetInt(SS::saveRewardGloves, 4);
     data->ChooseRewardGloves();  // must return
     EXPECT_EQ(prefs->GetInt(SS::saveRewardGloves), 4);
+}
+
+TEST_F(GameDataTest, AFirstStartOnAFullDiskEndsAndKeepsItsDefaultsForTheRun) {
+    engine::storage::ResetForTest();
+    prefs.reset();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        testing_support::FaultyDisk disk;
+        disk.Fail(SQLITE_FULL);
+        testing_support::LogCapture log;
+        prefs = engine::PreferenceStore::Open((dir / "prefs.sqlite").string());
+        ASSERT_TRUE(prefs);
+        data = Make(10);
+        data->InitializationSave();  // must return: the drawn glove reads back as drawn
+        int g = prefs->GetInt(SS::saveRewardGloves);
+        EXPECT_LT(data->LoadGloves()[size_t(g)], 1.0f);
+        EXPECT_EQ(prefs->GetInt(SS::saveTicket), 3);
+        EXPECT_LE(log.Count("Progress is not being saved"), 1);
+        EXPECT_TRUE(engine::storage::Failing());
+        prefs.reset();
+    }
+    EXPECT_TRUE(FilesStartingWith("prefs.sqlite.damaged").empty());
+    engine::storage::ResetForTest();
+}
+
+TEST_F(GameDataTest, ASaveThatCannotReadItsOldFileLeavesItAlone) {
+    engine::storage::ResetForTest();
+    for (int id : {7, 107, 3}) data->SaveMonsterCollection(id);
+    data->SaveGloves(5, 0.5f);
+    const auto collection = ReadBytes(StaticString::pathSaveMonsterCollection);
+    const auto gloves = ReadBytes(StaticString::pathSaveGloves);
+    game::SaveSystem::SetFaultForTest(EIO, 0);
+    data->SaveMonsterCollection(9);  // must not start the collection afresh with only 9
+    data->SaveGloves(6, 0.25f);
+    EXPECT_EQ(data->LoadMonsterCollection(), std::vector<int>{});  // unreadable now, not gone
+    game::SaveSystem::SetFaultForTest(0, 0);
+    EXPECT_EQ(ReadBytes(StaticString::pathSaveMonsterCollection), collection);
+    EXPECT_EQ(ReadBytes(StaticString::pathSaveGloves), gloves);
+    EXPECT_EQ(data->LoadMonsterCollection(), (std::vector<int>{7, 107, 3}));
+    EXPECT_TRUE(FilesStartingWith("saveMonsterCollection.velmora.unreadable").empty());
+    EXPECT_TRUE(engine::storage::AnyFailure());
+    engine::storage::ResetForTest();
 }
 
 TEST_F(GameDataTest, GlovesDefaultsBeforeAndAfterTheFirstSave) {

@@ -42,10 +42,9 @@ TEST(SaveGameCodec, DecodeMatchesMembersByNameAndRejectsForeignClasses) {
         return nrbf::Write(g);
     };
     auto intArray = TypeInfo::PrimArray(nrbf::PrimitiveType::Int32);
-    // An older or newer record: an unknown member is ignored, missing ones stay absent.
-    auto r = game::DecodeSaveGame(graphWith("SaveGame", {"somethingNew", "arrayLvUnlock"},
-                                            {nrbf::Value::Int32(5), nrbf::Value::Ref(2)},
-                                            {TypeInfo::Prim(nrbf::PrimitiveType::Int32), intArray}));
+    // A record that lacks members keeps them absent; one that names a member this game does
+    // not know is damaged (a changed byte in a name must not read as a missing member).
+    auto r = game::DecodeSaveGame(graphWith("SaveGame", {"arrayLvUnlock"}, {nrbf::Value::Ref(2)}, {intArray}));
     ASSERT_TRUE(r.save) << r.error;
     EXPECT_FALSE(r.save->arrayIDMonster);
     EXPECT_EQ(r.save->arrayLvUnlock, (std::vector<int32_t>{0, 9}));
@@ -58,6 +57,9 @@ TEST(SaveGameCodec, DecodeMatchesMembersByNameAndRejectsForeignClasses) {
         {"another root class", graphWith("Evil", {"arrayIDMonster"}, {nrbf::Value::Ref(2)}, {intArray})},
         {"wrong member type", graphWith("SaveGame", {"glovesStatus"}, {nrbf::Value::Ref(2)}, {intArray})},
         {"a list that is no list", graphWith("SaveGame", {"IDOfCaughtMonster"}, {nrbf::Value::Ref(2)}, {intArray})},
+        {"an unknown member", graphWith("SaveGame", {"somethingNew", "arrayLvUnlock"},
+                                        {nrbf::Value::Int32(5), nrbf::Value::Ref(2)},
+                                        {TypeInfo::Prim(nrbf::PrimitiveType::Int32), intArray})},
     };
     for (const Case& c : bad) {
         auto d = game::DecodeSaveGame(c.bytes);

@@ -362,6 +362,40 @@ TEST_F(MonsterBar, RewardMonsterAddsAFilledSlotAndRecordsTheSpecies) {
     EXPECT_FLOAT_EQ(X(b), 75.f);  // monsters lead the bar
 }
 
+TEST_F(MonsterBar, AFullBarGrowsNoMoreAndARewardedMonsterTakesAnEmptySlot) {
+    bar->Show(true);
+    const size_t n = bar->allBallButton.size();
+    bar->maxSlots = int(n) + 1;
+    bar->AddEmptyButtonNotScroll();
+    bar->AddEmptyButtonNotScroll();
+    bar->AddEmptyButton();
+    store->SetInt(game::StaticString::saveWatchVideoMonsterBox, 0);
+    bar->BtnWatchAds();
+    ASSERT_EQ(bar->allBallButton.size(), n + 1);
+    EXPECT_TRUE(bar->IsFull());
+    EXPECT_EQ(store->GetInt(game::StaticString::saveWatchVideoMonsterBox), 0) << "no slot, no count";
+
+    bar->RewardMonster(gc->FindMonster(12));
+    ASSERT_EQ(bar->allBallButton.size(), n + 1);
+    int held = 0;
+    for (size_t i = 1; i < bar->allBallButton.size(); ++i) held += bar->allBallButton[i]->IDMonster == 12;
+    EXPECT_EQ(held, 1) << "the first empty slot took it";
+    for (size_t i = 1; i < bar->allBallButton.size(); ++i)
+        if (bar->allBallButton[i]->IsUnlocked()) bar->allBallButton[i]->IDMonster = 1;
+    bar->RewardMonster(gc->FindMonster(2));
+    EXPECT_EQ(bar->allBallButton.size(), n + 1);
+    auto collection = gc->LoadMonsterCollection();
+    EXPECT_NE(std::find(collection.begin(), collection.end(), 2), collection.end()) << "still collected";
+
+    // A bar file of the most slots the bar holds restores whole, and no more than that.
+    gc->SaveMonsterView();
+    MonsterView* other = BuildBar({0});
+    other->maxSlots = 3;
+    ui->monsterView = other;
+    gc->LoadMonsterView();
+    EXPECT_EQ(other->allBallButton.size(), 3u);
+}
+
 TEST(MonsterBarFile, MissingOrBadFieldsNameTheField) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("velmora-barfile-" + std::to_string(::getpid()));

@@ -1,0 +1,76 @@
+// One game per data folder, and a headless run that could not save says so in its exit code.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/store/folder_lock.h"
+#include "engine/store/preference_store.h"
+#include "tests/support/harness.h"
+
+namespace fs = std::filesystem;
+using engine::FolderLock;
+
+namespace {
+
+fs::path FreshDir(const std::string& name) {
+    fs::path d = fs::temp_directory_path() / ("velmora-lock-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+// Runs the game headless on `dir`; the exit status, with its standard error in `err`.
+int RunGame(const fs::path& dir, const std::string& args, std::string& err) {
+    return testing_support::RunApp(std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + VELMORA_BINARY +
+                                       " --headless --data-dir " + dir.string() + " " + args,
+                                   err);
+}
+
+}  // namespace
+
+TEST(FolderLock, ASecondGameOnTheSameFolderRefusesWithAClearMessage) {
+    fs::path dir = FreshDir("second");
+    FolderLock::Outcome outcome;
+    std::string error;
+    auto first = FolderLock::Acquire(dir, outcome, error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_EQ(outcome, FolderLock::Outcome::Locked);
+    EXPECT_FALSE(FolderLock::Acquire(dir, outcome, error));
+    EXPECT_EQ(outcome, FolderLock::Outcome::HeldByOther);
+
+    std::string err;
+    EXPECT_EQ(RunGame(dir, "--frames 1", err), 1);
+    EXPECT_NE(err.find("another Velmora is already running on the data folder"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir / "preferences.sqlite")) << "the second game touched nothing";
+
+    first.reset();  // let go, as when the first game ends (even by a kill)
+    err.clear();
+    EXPECT_EQ(RunGame(dir, "--frames 1", err), 0) << err;
+    fs::remove_all(dir);
+}
+
+TEST(FolderLock, AHeadlessRunThatCouldNotSaveExitsNonZero) {
+    fs::path dir = FreshDir("unsaved");
+    const fs::path db = dir / "preferences.sqlite";
+    std::string err;
+    ASSERT_EQ(RunGame(dir, "--frames 1", err), 0) << err;
+    // Another program holds the database through the whole run.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=WAL; BEGIN EXCLUSIVE; DELETE FROM prefs WHERE key = 'none'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    err.clear();
+    EXPECT_EQ(RunGame(dir, "--autoplay 1", err), 3);
+    EXPECT_NE(err.find("some progress could not be saved"), std::string::npos) << err;
+    EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos) << e.path();
+    fs::remove_all(dir);
+}
