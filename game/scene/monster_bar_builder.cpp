@@ -48,7 +48,7 @@ MonsterBarConfig LoadMonsterBarConfig(const std::filesystem::path& file) {
         if (lv < 0) throw content::ContentError(w.file, ((w / "slots")[i] / "unlockAtLevel").path, "must not be negative");
         cfg.unlockAtLevel.push_back(lv);
     }
-    cfg.maxSlots = content::Optional<int>(j, "maxSlots", w, 64);
+    cfg.maxSlots = content::Optional<int>(j, "maxSlots", w, 256);
     if (cfg.maxSlots < int(cfg.unlockAtLevel.size()) + 1 || cfg.maxSlots > 1024)
         throw content::ContentError(w.file, "maxSlots", "must hold the initial slots and the slot-reward button, and be at most 1024");
     return cfg;

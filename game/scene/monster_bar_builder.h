@@ -30,7 +30,7 @@ struct MonsterBarLook {
 struct MonsterBarConfig {
     MonsterBarLook look;
     std::vector<int> unlockAtLevel;  // one per initial monster slot, in bar order
-    int maxSlots = 64;               // most entries the bar grows to, the slot-reward button included
+    int maxSlots = 256;              // most entries the bar grows to, the slot-reward button included
 };
 
 // Reads the bar file; a missing or malformed field throws content::ContentError.
