@@ -10,8 +10,12 @@
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/level/monster_view.h"
+#include "engine/render/components.h"
 #include "game/monsters/buff.h"
+#include "game/monsters/monster_info.h"
+#include "game/monsters/monster_util.h"
 #include "game/player/fixed_touch_field.h"
+#include "game/ui/s_exchange.h"
 #include "tests/game/ui/screens_fixture.h"
 
 using SS = game::StaticString;
@@ -169,5 +173,34 @@ TEST(WindowLayout, AWindowResizedWhilePlayingLaysOutAgain) {
         EXPECT_LE(bar.height, 0.3f * float(sz.h)) << "the bar stays a strip along the bottom";
         w.ExpectButtonsReachable("playing");
         EXPECT_TRUE(w.s.f.gc().isPlaying);
+    }
+}
+
+// The exchange's pair stands on the map, left and right of the middle: a window taller than a
+// phone keeps a phone's width of view, so both stay whole in sight.
+TEST(WindowLayout, TheExchangePairStaysInSightOnTallWindows) {
+    for (Size sz : {Size{300, 900}, Size{360, 800}, Size{450, 800}, Size{1280, 720}}) {
+        SCOPED_TRACE(Name(sz));
+        Window w(sz);
+        w.s.ui->monsterView->RewardMonster(w.s.f.gc().allMonster.front());
+        w.s.f.gc().LoadExchangeMap();
+        w.s.ui->ShowScreen(ScreenX::SExchange);
+        w.s.f.ts().StepSeconds(3.f);
+        auto* ex = dynamic_cast<SExchange*>(w.s.ui->sExchange);
+        engine::Camera* cam = engine::Camera::Main(w.s.f.scene());
+        ASSERT_NE(cam, nullptr);
+        for (MonsterInfo* m : {ex->playerMonster, ex->monsterToExchange}) {
+            ASSERT_NE(m, nullptr);
+            auto* mesh = m->node()->GetComponentInChildren<engine::MeshRenderer>();
+            ASSERT_NE(mesh, nullptr);
+            engine::Bounds b = mesh->worldBounds();
+            for (float side : {-1.f, 1.f}) {
+                engine::Vec3 edge = b.center + cam->node()->right() * (side * std::max(b.extents.x, b.extents.z));
+                engine::Vec3 p = cam->WorldToScreenPoint(edge, engine::Vec2(float(sz.w), float(sz.h)));
+                EXPECT_GT(p.z, 0.f);
+                EXPECT_GE(p.x, 0.f) << m->monsterName;
+                EXPECT_LE(p.x, float(sz.w)) << m->monsterName;
+            }
+        }
     }
 }
