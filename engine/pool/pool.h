@@ -1,6 +1,7 @@
 #pragma once
 // Object pool: spawns templates, keeps despawned instances deactivated, hands them back on the
 // next spawn of the same template. One sub-pool per template, made on its first spawn.
+// An instance destroyed while spawned simply leaves the pool.
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -24,15 +25,24 @@ public:
         return prototype ? Spawn(prototype->sourceTemplate(), position, rotation) : nullptr;
     }
     void Despawn(Node* instance);
+    // After `delay` seconds of game time, unless the instance was despawned (and perhaps
+    // spawned again) before then.
     void Despawn(Node* instance, float delay);
     void DespawnAll();
 
     bool IsSpawned(const Node* instance) const;
     int SpawnedCount() const;
     int FreeCount(const std::string& templateId) const;
-    std::vector<Node*> Spawned() const;
+    std::vector<Node*> Spawned() const;  // in spawn order
 
     void Update() override;
+
+    // How many despawned instances are kept for reuse: of one template, and in all (0: no
+    // limit). Beyond a limit the instance despawned longest ago is destroyed, so a pool that
+    // meets many templates stops growing.
+    int keepPerTemplate = 0;
+    int keepTotal = 0;
+    int FreeTotal() const;
 
 private:
     struct SubPool {
@@ -41,16 +51,18 @@ private:
         Quat rot = Identity();
         Vec3 scale{1.f};
         bool placementKnown = false;
-        std::vector<std::weak_ptr<Node>> free;
+        struct Free { std::weak_ptr<Node> node; uint64_t serial; };
+        std::vector<Free> free;  // oldest first
     };
+    struct Entry { std::string id; std::weak_ptr<Node> node; uint64_t serial; };
     Node* SpawnImpl(const TemplatePtr& tpl, const Vec3* pos, const Quat* rot);
+    const Entry* Find(const Node* instance) const;
+    void Trim(SubPool& sub);
+    void PruneDestroyed();
     std::unordered_map<std::string, SubPool> pools_;
-    // Instances out of the pool, with the order they were spawned in: DespawnAll and Spawned go
-    // by that order (not by address), so which instance is reused next is the same on every run.
-    struct Out { std::string id; std::weak_ptr<Node> node; uint64_t order; };
-    std::unordered_map<const Node*, Out> spawned_;
-    uint64_t nextOrder_ = 0;
-    struct Delayed { std::weak_ptr<Node> node; double at; };
+    std::unordered_map<const Node*, Entry> spawned_;
+    uint64_t serial_ = 0;
+    struct Delayed { std::weak_ptr<Node> node; double at; uint64_t serial; };
     std::vector<Delayed> delayed_;
 };
 

@@ -156,12 +156,28 @@ void ParticleSystem::Simulate(float dt) {
     }
 }
 
+float ParticleSystem::RemainingLife() const {
+    float left = 0.f;
+    for (const auto& p : particles_) left = std::max(left, p.lifetime - p.age);
+    return left;
+}
+
 float ParticleSystem::DurationOf(const Node* node) {
     if (!node) return 0.f;
-    if (auto* ps = node->GetComponent<ParticleSystem>()) return ps->duration;
-    if (node->childCount() > 0)
-        if (auto* ps = node->GetChild(0)->GetComponent<ParticleSystem>()) return ps->duration;
-    return 0.f;
+    float d = 0.f;
+    for (auto* ps : node->GetComponentsInChildren<ParticleSystem>(true)) d = std::max(d, ps->TotalDuration());
+    return d;
+}
+
+float ParticleSystem::StopEmitting(Node* node) {
+    if (!node) return 0.f;
+    float left = 0.f;
+    for (auto* ps : node->GetComponentsInChildren<ParticleSystem>(true)) {
+        ps->pendingPlay_ = false;
+        ps->Stop();
+        left = std::max(left, ps->RemainingLife());
+    }
+    return left;
 }
 
 // ---- LineRenderer ----

@@ -93,6 +93,7 @@ public:
     };
 
     void Play();
+    // Stops emitting; live particles fade out over the rest of their lives unless `clear`.
     void Stop(bool clear = false);
     void Clear();
     bool isPlaying() const { return playing_; }
@@ -102,9 +103,16 @@ public:
     const std::vector<Particle>& particles() const { return particles_; }
     // How long one play stays visible: delay + duration + the longest particle life.
     float TotalDuration() const { return startDelay + duration + lifetimeMax; }
-    // The effect length the game waits for: the node's own system, else its first child's
-    // (0 when there is none).
+    // Seconds until the last live particle dies (0 when none is alive).
+    float RemainingLife() const;
+    // How long an effect stays visible once played: the longest TotalDuration of the systems
+    // on the node and below it (0 when there is none). An effect despawned or destroyed after
+    // this long has stopped emitting and let its last particle fade.
     static float DurationOf(const Node* node);
+    // Ends an effect that may loop: every system on the node and below it stops emitting and
+    // its particles fade. Returns the seconds until the last of them dies, after which the
+    // effect can go without cutting a particle short.
+    static float StopEmitting(Node* node);
     // Seed for this system's own random numbers (particles never touch the scene's Random).
     void SetSeed(uint32_t seed) { rng_ = seed ? seed : 1u; }
 

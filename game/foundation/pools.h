@@ -6,7 +6,14 @@
 template <typename Tag> class PoolWrapper : public engine::Component {
 public:
     static inline engine::ObjectPool* pool = nullptr;
-    void Awake() override { pool = node()->template AddComponent<engine::ObjectPool>(); }
+    // Despawned instances the pool keeps for reuse (0: no limit), see ObjectPool.
+    int keepPerTemplate = 0;
+    int keepTotal = 0;
+    void Awake() override {
+        pool = node()->template AddComponent<engine::ObjectPool>();
+        pool->keepPerTemplate = keepPerTemplate;
+        pool->keepTotal = keepTotal;
+    }
     void OnDestroy() override {
         if (pool && pool->node() == node()) pool = nullptr;
     }

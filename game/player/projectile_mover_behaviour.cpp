@@ -12,6 +12,16 @@ static void DestroyAfterItsDuration(engine::Scene& s, engine::Node* fx) {
     s.Destroy(fx, engine::ParticleSystem::DurationOf(fx));
 }
 
+// The trails stay where the projectile ended, stop emitting and go once their last particle
+// has faded.
+static void LeaveTrails(engine::Scene& s, const std::vector<engine::Node*>& trails) {
+    for (engine::Node* d : trails) {
+        if (!d || !d->IsAlive()) continue;
+        d->SetParent(nullptr, true);
+        s.Destroy(d, engine::ParticleSystem::StopEmitting(d));
+    }
+}
+
 void ProjectileMover::OnSpawn(engine::Node* _target, engine::Node* _spawner) {
     engine::Scene& s = *node()->scene();
     auto* spawnerInfo = _spawner ? _spawner->GetComponent<MonsterInfo>() : nullptr;
@@ -34,7 +44,10 @@ void ProjectileMover::OnSpawn(engine::Node* _target, engine::Node* _spawner) {
     engine::Vec3 to = _target ? monster_util::MeshCenter(_target) : node()->position();
     engine::Scene* sp = &s;
     s.tweens().Move(node(), to, 0.3f)->OnComplete([self = node()->weak(), sp] {
-        if (auto n = self.lock(); n && n->IsAlive()) sp->Destroy(n.get());
+        if (auto n = self.lock(); n && n->IsAlive()) {
+            if (auto* pm = n->GetComponent<ProjectileMover>()) LeaveTrails(*sp, pm->Detached);
+            sp->Destroy(n.get());
+        }
     });
 }
 
@@ -63,7 +76,6 @@ void ProjectileMover::Hit(const engine::Collision& c) {
             DestroyAfterItsDuration(s, h);
         }
     }
-    for (engine::Node* d : Detached)
-        if (d && d->IsAlive()) d->SetParent(nullptr, true);
+    LeaveTrails(s, Detached);
     s.Destroy(node());
 }

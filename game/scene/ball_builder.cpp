@@ -30,7 +30,8 @@ struct BallLook {
 
 // A faceted orb: a translucent shell over a cradle, so the monster inside shows.
 Node* BuildBall(engine::Scene& s, Node* parent, const BallLook& look, float radius, float shellAlpha,
-                const BallContent& refs) {
+                const BallContent& refs, wj::MeshCache& meshes) {
+    meshes.Restart();
     Node* root = s.CreateNode(look.name, parent);
     root->SetLayer(layers::kBall);
     auto* rb = root->AddComponent<engine::Rigidbody>();
@@ -41,31 +42,33 @@ Node* BuildBall(engine::Scene& s, Node* parent, const BallLook& look, float radi
     col->SetMaterial(refs.ballPhysicMat);
 
     Node* model = s.CreateNode("Model", root);
-    auto* shell = wj::AddMesh(model, "Shell", m::Sphere(radius, 7, 5, look.shell));
+    auto* shell = wj::AddMesh(model, "Shell", meshes.Get([&] { return m::Sphere(radius, 7, 5, look.shell); }));
     shell->color = Color(1.f, 1.f, 1.f, shellAlpha);
-    // Cradle below, a tilted orbit ring and three fins around it, a point on top.
-    std::vector<std::pair<engine::MeshPtr, engine::Mat4>> parts = {
-        {m::Cylinder(radius * 0.78f, radius * 0.34f, 7, look.base), m::Place(Vec3(0, -radius * 0.72f, 0))},
-        {m::Cone(radius * 0.78f, radius * 0.3f, 7, look.base), m::Place(Vec3(0, -radius * 1.02f, 0), Vec3(180, 0, 0))},
-        {m::Torus(radius * 1.08f, radius * 0.07f, 18, 5, look.band), m::Place(Vec3(0.f), Vec3(18, 0, 12))},
-        {m::Cone(radius * 0.16f, radius * 0.5f, 5, look.gem), m::Place(Vec3(0, radius * 1.12f, 0))},
-    };
-    for (int i = 0; i < 3; ++i) {
-        float a = glm::radians(120.f * float(i) + 30.f);
-        parts.push_back({m::Box(Vec3(radius * 0.08f, radius * 0.42f, radius * 0.34f), look.band),
-                         m::Place(Vec3(std::sin(a), 0.f, std::cos(a)) * (radius * 0.82f) + Vec3(0, -radius * 0.55f, 0),
-                                  Vec3(0, glm::degrees(a), 0))});
-    }
-    if (look.crest) {
-        // Final forms and evolved monsters: a crown of points around the top.
-        for (int i = 0; i < 5; ++i) {
-            float a = glm::radians(72.f * float(i));
-            Vec3 p(std::sin(a) * radius * 0.5f, radius * 0.84f, std::cos(a) * radius * 0.5f);
-            parts.push_back({m::Cone(radius * 0.1f, radius * 0.36f, 4, look.band),
-                             m::Place(p, Vec3(std::cos(a) * 30.f, 0.f, -std::sin(a) * 30.f))});
+    wj::AddMesh(model, "Frame", meshes.Get([&] {
+        // Cradle below, a tilted orbit ring and three fins around it, a point on top.
+        std::vector<std::pair<engine::MeshPtr, engine::Mat4>> parts = {
+            {m::Cylinder(radius * 0.78f, radius * 0.34f, 7, look.base), m::Place(Vec3(0, -radius * 0.72f, 0))},
+            {m::Cone(radius * 0.78f, radius * 0.3f, 7, look.base), m::Place(Vec3(0, -radius * 1.02f, 0), Vec3(180, 0, 0))},
+            {m::Torus(radius * 1.08f, radius * 0.07f, 18, 5, look.band), m::Place(Vec3(0.f), Vec3(18, 0, 12))},
+            {m::Cone(radius * 0.16f, radius * 0.5f, 5, look.gem), m::Place(Vec3(0, radius * 1.12f, 0))},
+        };
+        for (int i = 0; i < 3; ++i) {
+            float a = glm::radians(120.f * float(i) + 30.f);
+            parts.push_back({m::Box(Vec3(radius * 0.08f, radius * 0.42f, radius * 0.34f), look.band),
+                             m::Place(Vec3(std::sin(a), 0.f, std::cos(a)) * (radius * 0.82f) + Vec3(0, -radius * 0.55f, 0),
+                                      Vec3(0, glm::degrees(a), 0))});
         }
-    }
-    wj::AddMesh(model, "Frame", m::Merge(parts));
+        if (look.crest) {
+            // Final forms and evolved monsters: a crown of points around the top.
+            for (int i = 0; i < 5; ++i) {
+                float a = glm::radians(72.f * float(i));
+                Vec3 p(std::sin(a) * radius * 0.5f, radius * 0.84f, std::cos(a) * radius * 0.5f);
+                parts.push_back({m::Cone(radius * 0.1f, radius * 0.36f, 4, look.band),
+                                 m::Place(p, Vec3(std::cos(a) * 30.f, 0.f, -std::sin(a) * 30.f))});
+            }
+        }
+        return m::Merge(parts);
+    }));
 
     if (look.behaviour == "boss") {
         auto* b = root->AddComponent<BossBall>();
@@ -232,8 +235,8 @@ BallContent LoadBalls(const std::filesystem::path& file) {
         look.band = wj::RequireColor(list[i], "band", w);
         look.gem = wj::RequireColor(list[i], "gem", w);
         look.crest = content::Require<bool>(list[i], "crest", w);
-        out.monsterBall.push_back(engine::MakeTemplate("ball/" + look.name, [look, radius, shellAlpha, refs](engine::Scene& s, Node* p) {
-            return BuildBall(s, p, look, radius, shellAlpha, refs);
+        out.monsterBall.push_back(engine::MakeTemplate("ball/" + look.name, [look, radius, shellAlpha, refs, meshes = std::make_shared<wj::MeshCache>()](engine::Scene& s, Node* p) {
+            return BuildBall(s, p, look, radius, shellAlpha, refs, *meshes);
         }));
     }
 

@@ -111,10 +111,15 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
         if (!s.GetSystem<engine::NavSystem>()) s.AddSystem<engine::NavSystem>(s);
         engine::Node* pools = s.CreateNode("Pools");
         s.CreateNode("PoolMap", pools)->AddComponent<PoolMap>();
-        s.CreateNode("PoolEnemyMonster", pools)->AddComponent<PoolEnemyMonster>();
-        s.CreateNode("PoolPlayerMonster", pools)->AddComponent<PoolPlayerMonster>();
+        // Monsters come in some two hundred kinds: keep a few waves' worth, not every one met.
+        pools->SetActive(false);
+        auto* enemies = s.CreateNode("PoolEnemyMonster", pools)->AddComponent<PoolEnemyMonster>();
+        auto* players = s.CreateNode("PoolPlayerMonster", pools)->AddComponent<PoolPlayerMonster>();
+        enemies->keepPerTemplate = players->keepPerTemplate = 5;
+        enemies->keepTotal = players->keepTotal = 15;
         s.CreateNode("PoolMonsterBall", pools)->AddComponent<PoolMonsterBall>();
         s.CreateNode("PoolVFX", pools)->AddComponent<PoolVFX>();
+        pools->SetActive(true);
     });
     // The monster catalogue, with its portraits.
     def.steps.push_back([b](engine::Scene& s) {

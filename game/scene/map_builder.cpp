@@ -34,6 +34,7 @@ struct Prop {
 
 struct MapDef {
     MapEntry entry;
+    wj::MeshCache meshes;  // shared by every build of this map
     Vec2 groundSize{18.f, 28.f};
     Vec2 groundCenter{0.f, 2.f};
     Color ground, ground2, edge, path;
@@ -157,104 +158,105 @@ template <typename C> C* AddCollider(Node* n) {
 }
 
 // One prop: a model from primitives plus the static collider that stops balls.
-void BuildProp(Node* parent, const Prop& p, uint32_t seed) {
+void BuildProp(Node* parent, const Prop& p, uint32_t seed, wj::MeshCache& cache) {
     Node* n = parent->scene()->CreateNode(p.type, parent);
     n->SetLocalPosition(p.pos);
     n->SetLocalEulerAngles(Vec3(0.f, p.yaw, 0.f));
     n->SetLocalScale(Vec3(p.scale));
     n->SetLayer(layers::kProp);
-    auto add = [&](engine::MeshPtr mesh) {
+    auto add = [&](auto make) {
         auto* mr = n->AddComponent<engine::MeshRenderer>();
-        mr->mesh = wj::Facets(std::move(mesh), 0.07f, seed);
+        mr->mesh = cache.Get([&] { return wj::Facets(make(), 0.07f, seed); });
     };
     if (p.type == "tree") {
-        add(m::Merge({{m::Cylinder(0.22f, 1.6f, 6, p.color), m::Place(Vec3(0, 0.8f, 0))},
+        add([&] { return m::Merge({{m::Cylinder(0.22f, 1.6f, 6, p.color), m::Place(Vec3(0, 0.8f, 0))},
                       {m::Sphere(1.05f, 7, 5, p.color2), m::Place(Vec3(0, 2.2f, 0), Vec3(0, 20, 0), Vec3(1, 0.9f, 1))},
                       {m::Sphere(0.7f, 6, 4, Color(std::min(1.f, p.color2.r * 1.15f), std::min(1.f, p.color2.g * 1.15f), std::min(1.f, p.color2.b * 1.1f))),
-                       m::Place(Vec3(0.45f, 2.75f, 0.2f))}}));
+                       m::Place(Vec3(0.45f, 2.75f, 0.2f))}}); });
         auto* c = AddCollider<engine::BoxCollider>(n);
         c->SetSize(Vec3(1.6f, 3.2f, 1.6f));
         c->SetCenter(Vec3(0, 1.6f, 0));
     } else if (p.type == "pine") {
-        add(m::Merge({{m::Cylinder(0.2f, 1.0f, 6, p.color), m::Place(Vec3(0, 0.5f, 0))},
+        add([&] { return m::Merge({{m::Cylinder(0.2f, 1.0f, 6, p.color), m::Place(Vec3(0, 0.5f, 0))},
                       {m::Cone(1.2f, 1.6f, 7, p.color2), m::Place(Vec3(0, 1.6f, 0))},
                       {m::Cone(0.95f, 1.4f, 7, p.color2), m::Place(Vec3(0, 2.4f, 0), Vec3(0, 25, 0))},
-                      {m::Cone(0.65f, 1.2f, 7, p.color2), m::Place(Vec3(0, 3.15f, 0), Vec3(0, 50, 0))}}));
+                      {m::Cone(0.65f, 1.2f, 7, p.color2), m::Place(Vec3(0, 3.15f, 0), Vec3(0, 50, 0))}}); });
         auto* c = AddCollider<engine::BoxCollider>(n);
         c->SetSize(Vec3(1.8f, 3.8f, 1.8f));
         c->SetCenter(Vec3(0, 1.9f, 0));
     } else if (p.type == "rock") {
-        add(m::Merge({{m::Sphere(0.8f, 6, 4, p.color), m::Place(Vec3(0, 0.35f, 0), Vec3(0, 0, 8), Vec3(1.2f, 0.8f, 1.f))},
-                      {m::Sphere(0.45f, 5, 3, p.color2), m::Place(Vec3(0.7f, 0.2f, 0.3f), Vec3(10, 30, 0))}}));
+        add([&] { return m::Merge({{m::Sphere(0.8f, 6, 4, p.color), m::Place(Vec3(0, 0.35f, 0), Vec3(0, 0, 8), Vec3(1.2f, 0.8f, 1.f))},
+                      {m::Sphere(0.45f, 5, 3, p.color2), m::Place(Vec3(0.7f, 0.2f, 0.3f), Vec3(10, 30, 0))}}); });
         auto* c = AddCollider<engine::SphereCollider>(n);
         c->SetRadius(0.85f);
         c->SetCenter(Vec3(0, 0.35f, 0));
     } else if (p.type == "bush") {
-        add(m::Merge({{m::Sphere(0.55f, 6, 4, p.color), m::Place(Vec3(0, 0.4f, 0))},
+        add([&] { return m::Merge({{m::Sphere(0.55f, 6, 4, p.color), m::Place(Vec3(0, 0.4f, 0))},
                       {m::Sphere(0.42f, 6, 4, p.color2), m::Place(Vec3(0.5f, 0.32f, 0.1f))},
-                      {m::Sphere(0.38f, 6, 4, p.color2), m::Place(Vec3(-0.45f, 0.3f, -0.1f))}}));
+                      {m::Sphere(0.38f, 6, 4, p.color2), m::Place(Vec3(-0.45f, 0.3f, -0.1f))}}); });
         auto* c = AddCollider<engine::SphereCollider>(n);
         c->SetRadius(0.7f);
         c->SetCenter(Vec3(0, 0.35f, 0));
     } else if (p.type == "wall") {
-        add(m::Merge({{m::Box(p.size, p.color), m::Place(Vec3(0, p.size.y * 0.5f, 0))},
-                      {m::Box(Vec3(p.size.x + 0.2f, 0.18f, p.size.z + 0.2f), p.color2), m::Place(Vec3(0, p.size.y + 0.09f, 0))}}));
+        add([&] { return m::Merge({{m::Box(p.size, p.color), m::Place(Vec3(0, p.size.y * 0.5f, 0))},
+                      {m::Box(Vec3(p.size.x + 0.2f, 0.18f, p.size.z + 0.2f), p.color2), m::Place(Vec3(0, p.size.y + 0.09f, 0))}}); });
         auto* c = AddCollider<engine::BoxCollider>(n);
         c->SetSize(p.size);
         c->SetCenter(Vec3(0, p.size.y * 0.5f, 0));
     } else if (p.type == "crystal") {
-        add(m::Merge({{m::Cone(0.35f, 1.8f, 5, p.color), m::Place(Vec3(0, 0.9f, 0))},
+        add([&] { return m::Merge({{m::Cone(0.35f, 1.8f, 5, p.color), m::Place(Vec3(0, 0.9f, 0))},
                       {m::Cone(0.25f, 1.2f, 5, p.color2), m::Place(Vec3(0.35f, 0.5f, 0.1f), Vec3(0, 0, -22))},
-                      {m::Cone(0.22f, 1.0f, 5, p.color2), m::Place(Vec3(-0.3f, 0.42f, -0.1f), Vec3(10, 0, 25))}}));
+                      {m::Cone(0.22f, 1.0f, 5, p.color2), m::Place(Vec3(-0.3f, 0.42f, -0.1f), Vec3(10, 0, 25))}}); });
         auto* c = AddCollider<engine::BoxCollider>(n);
         c->SetSize(Vec3(1.f, 1.8f, 1.f));
         c->SetCenter(Vec3(0, 0.9f, 0));
     } else if (p.type == "pillar") {
-        add(m::Merge({{m::Cylinder(0.45f, 3.2f, 8, p.color), m::Place(Vec3(0, 1.6f, 0))},
+        add([&] { return m::Merge({{m::Cylinder(0.45f, 3.2f, 8, p.color), m::Place(Vec3(0, 1.6f, 0))},
                       {m::Box(Vec3(1.2f, 0.3f, 1.2f), p.color2), m::Place(Vec3(0, 0.15f, 0))},
-                      {m::Box(Vec3(1.2f, 0.3f, 1.2f), p.color2), m::Place(Vec3(0, 3.3f, 0))}}));
+                      {m::Box(Vec3(1.2f, 0.3f, 1.2f), p.color2), m::Place(Vec3(0, 3.3f, 0))}}); });
         auto* c = AddCollider<engine::BoxCollider>(n);
         c->SetSize(Vec3(1.2f, 3.45f, 1.2f));
         c->SetCenter(Vec3(0, 1.72f, 0));
     } else if (p.type == "mountain") {
         // Backdrop: far, big, snow- or ember-capped.
-        add(m::Merge({{m::Cone(5.f, 7.f, 7, p.color), m::Place(Vec3(0, 3.5f, 0))},
-                      {m::Cone(1.75f, 2.45f, 7, p.color2), m::Place(Vec3(0, 5.78f, 0))}}));
+        add([&] { return m::Merge({{m::Cone(5.f, 7.f, 7, p.color), m::Place(Vec3(0, 3.5f, 0))},
+                      {m::Cone(1.75f, 2.45f, 7, p.color2), m::Place(Vec3(0, 5.78f, 0))}}); });
         auto* c = AddCollider<engine::BoxCollider>(n);
         c->SetSize(Vec3(6.f, 7.f, 6.f));
         c->SetCenter(Vec3(0, 3.5f, 0));
     } else if (p.type == "torch") {
-        add(m::Merge({{m::Cylinder(0.12f, 1.8f, 6, p.color), m::Place(Vec3(0, 0.9f, 0))},
+        add([&] { return m::Merge({{m::Cylinder(0.12f, 1.8f, 6, p.color), m::Place(Vec3(0, 0.9f, 0))},
                       {m::Cone(0.22f, 0.5f, 6, p.color2), m::Place(Vec3(0, 2.05f, 0), Vec3(180, 0, 0))},
-                      {m::Cone(0.16f, 0.5f, 5, Color(1.f, 0.9f, 0.4f)), m::Place(Vec3(0, 2.45f, 0))}}));
+                      {m::Cone(0.16f, 0.5f, 5, Color(1.f, 0.9f, 0.4f)), m::Place(Vec3(0, 2.45f, 0))}}); });
         auto* c = AddCollider<engine::BoxCollider>(n);
         c->SetSize(Vec3(0.5f, 2.2f, 0.5f));
         c->SetCenter(Vec3(0, 1.1f, 0));
     } else if (p.type == "coral") {
-        add(m::Merge({{m::Cylinder(0.16f, 1.2f, 5, p.color), m::Place(Vec3(0, 0.6f, 0))},
+        add([&] { return m::Merge({{m::Cylinder(0.16f, 1.2f, 5, p.color), m::Place(Vec3(0, 0.6f, 0))},
                       {m::Cylinder(0.12f, 0.8f, 5, p.color2), m::Place(Vec3(0.25f, 0.7f, 0), Vec3(0, 0, -35))},
                       {m::Cylinder(0.12f, 0.7f, 5, p.color2), m::Place(Vec3(-0.22f, 0.8f, 0.05f), Vec3(0, 0, 40))},
-                      {m::Sphere(0.2f, 5, 3, p.color2), m::Place(Vec3(0, 1.25f, 0))}}));
+                      {m::Sphere(0.2f, 5, 3, p.color2), m::Place(Vec3(0, 1.25f, 0))}}); });
         auto* c = AddCollider<engine::SphereCollider>(n);
         c->SetRadius(0.6f);
         c->SetCenter(Vec3(0, 0.6f, 0));
     } else if (p.type == "flower") {
         // Ground decoration: no collider, so it stops nothing and blocks no path.
         n->SetLayer(layers::kDefault);
-        add(m::Merge({{m::Cylinder(0.03f, 0.35f, 4, Color::FromHex(0x3f8f2f)), m::Place(Vec3(0, 0.17f, 0))},
+        add([&] { return m::Merge({{m::Cylinder(0.03f, 0.35f, 4, Color::FromHex(0x3f8f2f)), m::Place(Vec3(0, 0.17f, 0))},
                       {m::Sphere(0.12f, 5, 3, p.color), m::Place(Vec3(0, 0.38f, 0))},
-                      {m::Sphere(0.06f, 4, 3, p.color2), m::Place(Vec3(0, 0.45f, 0.05f))}}));
+                      {m::Sphere(0.06f, 4, 3, p.color2), m::Place(Vec3(0, 0.45f, 0.05f))}}); });
     } else if (p.type == "pond") {
         // A flat pool (water or lava) lying on the ground; walkable like the ground around it.
         n->SetLayer(layers::kDefault);
         auto* mr = n->AddComponent<engine::MeshRenderer>();
-        mr->mesh = m::Cylinder(1.6f, 0.04f, 10, p.color);
+        mr->mesh = cache.Get([&] { return m::Cylinder(1.6f, 0.04f, 10, p.color); });
         n->SetLocalPosition(p.pos + Vec3(0, 0.03f, 0));
         n->SetLocalScale(Vec3(p.scale * p.size.x, 1.f, p.scale * p.size.z));
     }
 }
 
-Node* BuildMap(engine::Scene& s, Node* parent, const MapDef& d) {
+Node* BuildMap(engine::Scene& s, Node* parent, MapDef& d) {
+    d.meshes.Restart();
     Node* root = s.CreateNode("Map " + d.entry.name, parent);
     auto* mc = root->AddComponent<MapController>();
     mc->world = d.entry.world;
@@ -268,33 +270,35 @@ Node* BuildMap(engine::Scene& s, Node* parent, const MapDef& d) {
     ground->SetLayer(layers::kGround);
     ground->SetLocalPosition(Vec3(d.groundCenter.x, 0.f, d.groundCenter.y));
     const float slab = 2.f;
-    int cx = std::max(2, int(d.groundSize.x / 1.5f)), cz = std::max(2, int(d.groundSize.y / 1.5f));
-    auto top = m::Plane(d.groundSize, cx, cz, d.ground);
-    // Checker the facets between the two ground colours for a soft, painted texture.
-    {
-        auto& v = top->vertices;
-        auto& idx = top->indices;
-        for (size_t t = 0; t + 2 < idx.size(); t += 3) {
-            Vec3 c = (v[idx[t]].position + v[idx[t + 1]].position + v[idx[t + 2]].position) / 3.f;
-            float k = 0.5f + 0.5f * std::sin(c.x * 0.9f + 0.4f * c.z) * std::cos(c.z * 0.7f - 0.3f * c.x);
-            Color col = Color::Lerp(d.ground, d.ground2, k);
-            for (int j = 0; j < 3; ++j) v[idx[t + j]].color = engine::Vec4(col.r, col.g, col.b, 1.f);
-        }
-        top->MarkChanged();
-    }
-    std::vector<std::pair<engine::MeshPtr, engine::Mat4>> parts = {
-        {wj::Facets(top, 0.05f, 11u), m::Place(Vec3(0.f))},
-        {m::Box(Vec3(d.groundSize.x, slab, d.groundSize.y), d.edge), m::Place(Vec3(0, -slab * 0.5f - 0.01f, 0))},
-    };
-    if (d.hasPath) {
-        // A lighter lane from the avatar to the wild side.
-        float z0 = d.playerPos[0].z - 1.5f, z1 = d.playerPos[1].z + 1.f;
-        auto lane = m::Plane(Vec2(d.pathWidth, z1 - z0), 2, std::max(2, int((z1 - z0) / 2.f)), d.path);
-        parts.push_back({wj::Facets(lane, 0.08f, 5u),
-                         m::Place(Vec3(-d.groundCenter.x, 0.015f, (z0 + z1) * 0.5f - d.groundCenter.y))});
-    }
     auto* gmr = ground->AddComponent<engine::MeshRenderer>();
-    gmr->mesh = m::Merge(parts);
+    gmr->mesh = d.meshes.Get([&] {
+        int cx = std::max(2, int(d.groundSize.x / 1.5f)), cz = std::max(2, int(d.groundSize.y / 1.5f));
+        auto top = m::Plane(d.groundSize, cx, cz, d.ground);
+        // Checker the facets between the two ground colours for a soft, painted texture.
+        {
+            auto& v = top->vertices;
+            auto& idx = top->indices;
+            for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+                Vec3 c = (v[idx[t]].position + v[idx[t + 1]].position + v[idx[t + 2]].position) / 3.f;
+                float k = 0.5f + 0.5f * std::sin(c.x * 0.9f + 0.4f * c.z) * std::cos(c.z * 0.7f - 0.3f * c.x);
+                Color col = Color::Lerp(d.ground, d.ground2, k);
+                for (int j = 0; j < 3; ++j) v[idx[t + j]].color = engine::Vec4(col.r, col.g, col.b, 1.f);
+            }
+            top->MarkChanged();
+        }
+        std::vector<std::pair<engine::MeshPtr, engine::Mat4>> parts = {
+            {wj::Facets(top, 0.05f, 11u), m::Place(Vec3(0.f))},
+            {m::Box(Vec3(d.groundSize.x, slab, d.groundSize.y), d.edge), m::Place(Vec3(0, -slab * 0.5f - 0.01f, 0))},
+        };
+        if (d.hasPath) {
+            // A lighter lane from the avatar to the wild side.
+            float z0 = d.playerPos[0].z - 1.5f, z1 = d.playerPos[1].z + 1.f;
+            auto lane = m::Plane(Vec2(d.pathWidth, z1 - z0), 2, std::max(2, int((z1 - z0) / 2.f)), d.path);
+            parts.push_back({wj::Facets(lane, 0.08f, 5u),
+                             m::Place(Vec3(-d.groundCenter.x, 0.015f, (z0 + z1) * 0.5f - d.groundCenter.y))});
+        }
+        return m::Merge(parts);
+    });
     auto* gc = ground->AddComponent<engine::BoxCollider>();
     gc->SetSize(Vec3(d.groundSize.x, slab, d.groundSize.y));
     gc->SetCenter(Vec3(0, -slab * 0.5f, 0));
@@ -311,7 +315,7 @@ Node* BuildMap(engine::Scene& s, Node* parent, const MapDef& d) {
     }
 
     Node* props = s.CreateNode("Props", layout);
-    for (size_t i = 0; i < d.props.size(); ++i) BuildProp(props, d.props[i], uint32_t(i * 7 + 3));
+    for (size_t i = 0; i < d.props.size(); ++i) BuildProp(props, d.props[i], uint32_t(i * 7 + 3), d.meshes);
 
     auto points = [&](const char* name, const std::vector<Vec3>& pts, float yaw) {
         std::vector<Node*> out;

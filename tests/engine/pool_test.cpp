@@ -93,6 +93,35 @@ TEST(Pool, PrototypeStaysAsleepAndSpawnsItsTemplate) {
 // After DespawnAll the instances come back in one fixed order (the last spawned first), whatever
 // their addresses, so a seeded play reuses the same instances every time.
 TEST(Pool, DespawnAllHandsInstancesBackInSpawnOrder) {
+TEST(Pool, KeepsAtMostItsLimitsOfDespawnedInstancesDroppingTheOldest) {
+    TestScene ts;
+    auto* pool = ts->CreateNode("pool")->AddComponent<engine::ObjectPool>();
+    pool->keepPerTemplate = 2;
+    pool->keepTotal = 3;
+    int builds = 0;
+    auto make = [&](const std::string& id) {
+        return engine::MakeTemplate(id, [&builds, id](engine::Scene& s, engine::Node* parent) {
+            ++builds;
+            return s.CreateNode(id, parent);
+        });
+    };
+    auto a = make("a"), b = make("b");
+    std::vector<engine::Node*> as, bs;
+    for (int i = 0; i < 3; ++i) as.push_back(pool->Spawn(a));
+    for (int i = 0; i < 2; ++i) bs.push_back(pool->Spawn(b));
+    for (auto* n : as) pool->Despawn(n);
+    EXPECT_EQ(pool->FreeCount("a"), 2);  // the first one went: two of a kind at most
+    EXPECT_FALSE(as[0]->IsAlive());
+    for (auto* n : bs) pool->Despawn(n);
+    EXPECT_EQ(pool->FreeTotal(), 3);  // three in all: the oldest free one went
+    EXPECT_EQ(pool->FreeCount("a"), 1);
+    EXPECT_EQ(pool->FreeCount("b"), 2);
+    EXPECT_FALSE(as[1]->IsAlive());
+    EXPECT_EQ(pool->Spawn(a), as[2]);  // what is kept is still reused
+    EXPECT_EQ(builds, 5);
+}
+
+TEST(Pool, AnInstanceDestroyedWhileOutLeavesThePoolAndALateDespawnSparesTheNextUse) {
     TestScene ts;
     auto* pool = ts->CreateNode("pool")->AddComponent<engine::ObjectPool>();
     int builds = 0;
@@ -103,4 +132,18 @@ TEST(Pool, DespawnAllHandsInstancesBackInSpawnOrder) {
     pool->DespawnAll();
     for (int i = 31; i >= 0; --i) EXPECT_EQ(pool->Spawn(tpl), out[size_t(i)]) << i;
     EXPECT_EQ(builds, 32);
+    engine::Node* gone = pool->Spawn(tpl);
+    ts->Destroy(gone);
+    ts.Step();
+    EXPECT_EQ(pool->SpawnedCount(), 0);
+    EXPECT_TRUE(pool->Spawned().empty());
+
+    engine::Node* a = pool->Spawn(tpl);
+    pool->Despawn(a, 1.f);
+    pool->Despawn(a);  // despawned early by someone else ...
+    engine::Node* again = pool->Spawn(tpl);
+    ASSERT_EQ(again, a);  // ... and handed out again
+    ts.StepSeconds(1.2f);
+    EXPECT_TRUE(again->activeSelf());  // the old delayed despawn is not for this use
+    EXPECT_TRUE(pool->IsSpawned(again));
 }

@@ -116,7 +116,7 @@ TEST(RenderParticles, BurstsLiveForTheirLifetimeAndTheDurationIsReadable) {
     ps->burstCount = 30;
     ps->lifetimeMin = ps->lifetimeMax = 0.8f;
     ps->Play();
-    EXPECT_FLOAT_EQ(ParticleSystem::DurationOf(fx), 0.5f);  // the first child's system
+    EXPECT_FLOAT_EQ(ParticleSystem::DurationOf(fx), 1.3f);  // emission and the last particle's life
     EXPECT_FLOAT_EQ(ParticleSystem::DurationOf(ts->CreateNode("Empty")), 0.f);
     EXPECT_EQ(ps->particleCount(), 30);
     ts.StepSeconds(0.6f);
@@ -134,6 +134,37 @@ TEST(RenderParticles, BurstsLiveForTheirLifetimeAndTheDurationIsReadable) {
     EXPECT_GT(ps->particleCount(), 0);
     ps->Stop(true);
     EXPECT_EQ(ps->particleCount(), 0);
+}
+
+TEST(RenderParticles, ALoopingEffectStoppedFadesOutAndSaysWhenItsLastParticleDies) {
+    testing_support::TestScene ts;
+    Node* trail = ts->CreateNode("Trail");
+    auto* a = trail->AddComponent<ParticleSystem>();
+    Node* glow = ts->CreateNode("Glow", trail);
+    auto* b = glow->AddComponent<ParticleSystem>();
+    for (auto* ps : {a, b}) {
+        ps->looping = true;
+        ps->burstCount = 0;
+        ps->rateOverTime = 50.f;
+    }
+    a->lifetimeMin = a->lifetimeMax = 0.3f;
+    b->lifetimeMin = b->lifetimeMax = 0.5f;
+    ts.StepSeconds(1.f);
+    ASSERT_TRUE(a->isPlaying() && b->isPlaying());
+    ASSERT_GT(a->particleCount(), 0);
+    EXPECT_FLOAT_EQ(ParticleSystem::DurationOf(trail), 1.5f);  // one cycle of the longer-lived system
+
+    float left = ParticleSystem::StopEmitting(trail);
+    EXPECT_GT(left, 0.3f);
+    EXPECT_LE(left, 0.5f);
+    EXPECT_FALSE(a->isPlaying() || b->isPlaying());
+    int before = a->particleCount() + b->particleCount();
+    ts.Step();
+    EXPECT_LT(a->particleCount() + b->particleCount(), before + 1);  // nothing new
+    EXPECT_GT(a->particleCount() + b->particleCount(), 0);           // the live ones fade out
+    ts.StepSeconds(left);
+    EXPECT_FALSE(a->IsAlive() || b->IsAlive());
+    EXPECT_FLOAT_EQ(ParticleSystem::StopEmitting(trail), 0.f);
 }
 
 }  // namespace

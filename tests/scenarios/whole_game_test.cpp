@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/render/components.h"
 #include "engine/ui/widgets.h"
 #include "game/autoplay/autoplay.h"
 #include "game/data/static_string.h"
@@ -47,6 +48,27 @@ TEST(WholeGame, TenLevelsInARowFromAFreshInstallIncludingBossLevels) {
     EXPECT_EQ(lines, 10);
     EXPECT_GE(boss, 1);
     EXPECT_GT(g.GetInt(SS::saveLevel), 3);
+}
+
+// Effects end: a long run leaves no particle system emitting or showing once its moment is over.
+TEST(WholeGame, ThirtyLevelsLeaveOnlyAHandfulOfParticleEffectsAlive) {
+    GameFixture g(5);
+    auto live = [&] {
+        int n = 0;
+        for (auto* ps : g.scene().FindObjectsOfType<engine::ParticleSystem>()) n += ps->IsAlive();
+        return n;
+    };
+    int most = 0, frames = 0;
+    std::FILE* out = std::tmpfile();
+    auto r = autoplay::Run(g.scene(), 30, [&] {
+        g.ts().Step();
+        if (++frames % 30 == 0) most = std::max(most, live());
+    }, out);
+    std::fclose(out);
+    ASSERT_FALSE(r.stalled);
+    g.ts().StepSeconds(3.f);  // home, after the last level
+    EXPECT_LE(most, 40);  // a fight's worth of shots, bursts and trails at a time
+    EXPECT_LE(live(), 2);
 }
 
 TEST(WholeGame, LeavingALevelFromTheHudReturnsHomeWithTheLevelReady) {
