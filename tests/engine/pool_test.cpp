@@ -93,6 +93,18 @@ TEST(Pool, PrototypeStaysAsleepAndSpawnsItsTemplate) {
 // After DespawnAll the instances come back in one fixed order (the last spawned first), whatever
 // their addresses, so a seeded play reuses the same instances every time.
 TEST(Pool, DespawnAllHandsInstancesBackInSpawnOrder) {
+    TestScene ts;
+    auto* pool = ts->CreateNode("pool")->AddComponent<engine::ObjectPool>();
+    int builds = 0;
+    auto tpl = BallTemplate(&builds);
+    std::vector<engine::Node*> out;
+    for (int i = 0; i < 32; ++i) out.push_back(pool->Spawn(tpl));
+    EXPECT_EQ(pool->Spawned(), out);
+    pool->DespawnAll();
+    for (int i = 31; i >= 0; --i) EXPECT_EQ(pool->Spawn(tpl), out[size_t(i)]) << i;
+    EXPECT_EQ(builds, 32);
+}
+
 TEST(Pool, KeepsAtMostItsLimitsOfDespawnedInstancesDroppingTheOldest) {
     TestScene ts;
     auto* pool = ts->CreateNode("pool")->AddComponent<engine::ObjectPool>();
@@ -126,12 +138,6 @@ TEST(Pool, AnInstanceDestroyedWhileOutLeavesThePoolAndALateDespawnSparesTheNextU
     auto* pool = ts->CreateNode("pool")->AddComponent<engine::ObjectPool>();
     int builds = 0;
     auto tpl = BallTemplate(&builds);
-    std::vector<engine::Node*> out;
-    for (int i = 0; i < 32; ++i) out.push_back(pool->Spawn(tpl));
-    EXPECT_EQ(pool->Spawned(), out);
-    pool->DespawnAll();
-    for (int i = 31; i >= 0; --i) EXPECT_EQ(pool->Spawn(tpl), out[size_t(i)]) << i;
-    EXPECT_EQ(builds, 32);
     engine::Node* gone = pool->Spawn(tpl);
     ts->Destroy(gone);
     ts.Step();
