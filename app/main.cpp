@@ -8,11 +8,14 @@
 #include "game/autoplay/autoplay.h"
 #include "app/save_tool.h"
 #include "app/windowed.h"
+#include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene.h"
 #include "engine/store/storage_status.h"
+#include "engine/crash/crash_handler.h"
 #include "game/foundation/boot.h"
 #include "game/scene/main_scene.h"
+#include "game/services/remote_config_manager.h"
 
 int ReportAutoplay(const autoplay::Result& r) {
     if (r.stalled) {
@@ -63,5 +66,11 @@ int main(int argc, char** argv) {
     if (!opt.gallery.empty()) return RunGallery(opt.gallery, opt.seed);
     auto dataDir = engine::ResolveDataDir(opt.dataDir);
     if (dataDir.empty()) return 1;
+    if (!engine::crash::Install(dataDir / "crashes", error)) std::fprintf(stderr, "velmora: %s\n", error.c_str());
+    if (opt.crashForTest) {
+        engine::log::Warn("Crashing on purpose (--crash-for-test)");
+        engine::crash::CrashForTest();
+    }
+    RemoteConfigManager::commandLineUrl = opt.remoteConfig;
     return opt.headless ? RunHeadless(opt, dataDir) : RunWindowed(opt, dataDir);
 }

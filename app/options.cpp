@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/net/http.h"
+
 static bool ParseInt(const char* s, long long& v) {
     auto [p, ec] = std::from_chars(s, s + std::strlen(s), v);
     return ec == std::errc() && *p == '\0';
@@ -101,6 +103,16 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.at = t;
+        } else if (a == "--remote-config") {
+            const char* v = value("--remote-config");
+            if (!v) return false;
+            if (!engine::net::IsHttpUrl(v)) {
+                error = "--remote-config needs an http:// or https:// address, not '" + std::string(v) + "'";
+                return false;
+            }
+            o.remoteConfig = v;
+        } else if (a == "--crash-for-test") {
+            o.crashForTest = true;
         } else {
             error = "unknown argument '" + a + "'";
             return false;
@@ -134,9 +146,15 @@ const char* HelpText() {
            "  --debug           show the debug tools: \"+ALL\" on home (every monster) and the shop's level jump\n"
            "  --demo            show the engine's demo scene (sky, shapes, text, a button) instead of the game\n"
            "  --gallery DIR     render contact sheets of every monster, map, boss, ball and glove into DIR\n"
+           "  --remote-config URL\n"
+           "                    fetch the remote configuration from URL (http or https): a JSON object of\n"
+           "                    key -> bool, number or string, e.g. {\"show_interstitial_ads_interval\": 45};\n"
+           "                    else $VELMORA_REMOTE_CONFIG_URL, else remoteConfigUrl in content/services.json\n"
            "Windowed runs need a display; SDL_VIDEODRIVER=offscreen renders without one.\n"
            "Exit status: 0 done; 1 start-up failed (content, data folder in use by another Velmora);\n"
            "2 bad arguments or no display; 3 a headless run could not save all of its progress.\n"
+           "A crash writes a report into crashes/ in the data folder; the next start names it and,\n"
+           "when crashReportUrl is set in content/services.json, sends it there.\n"
            "\n"
            "       velmora save dump FILE          print a save file as JSON\n"
            "       velmora save write JSON FILE    write a save file from JSON (\"-\" reads standard input)\n";

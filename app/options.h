@@ -16,6 +16,8 @@ struct Options {
     bool debug = false;      // --debug: show the debug tools ("+ALL", the shop's level jump)
     int autoplay = 0;        // --autoplay N: the built-in player plays N levels       // --demo: the engine's demo scene instead of the game
     double at = -1.0;        // --at SECONDS (game time of the screenshot)
+    std::string remoteConfig;  // --remote-config URL
+    bool crashForTest = false; // --crash-for-test (hidden): crash at once, to see a crash report made
 };
 
 // Parses the command line; false with a message on a bad argument.

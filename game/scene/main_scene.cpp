@@ -34,6 +34,7 @@
 #include "game/scene/portraits.h"
 #include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
+#include "game/services/remote_config_manager.h"
 #include "game/services/send_event_manager.h"
 #include "game/ui/ui_manager.h"
 
@@ -58,6 +59,7 @@ std::shared_ptr<GameContent> LoadContent(const std::filesystem::path& dir) {
     c->gloves = LoadGloves(dir / "gloves.json");
     c->sounds = LoadSounds(dir / "sounds.json");
     c->bar = LoadMonsterBarConfig(dir / "monster_bar.json");
+    c->services = LoadServicesConfig(dir / "services.json");
     c->avatarFile = dir / "avatar.json";
     c->environmentFile = dir / "environment.json";
     if (!std::filesystem::exists(c->avatarFile)) throw content::ContentError(c->avatarFile.string(), "(file)", "is missing");
@@ -185,6 +187,10 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
         events->SetActive(true);
         s.CreateNode("AttributionTracker", services)->AddComponent<AttributionTracker>();
         s.CreateNode("ManagerAds", services)->AddComponent<ManagerAds>();
+        engine::Node* remote = s.CreateNode("RemoteConfigManager", services);
+        remote->SetActive(false);
+        ConfigureRemoteConfigManager(*remote->AddComponent<RemoteConfigManager>(), c.services);
+        remote->SetActive(true);
 
         engine::Node* uiNode = s.CreateNode("UIManager");
         auto* ui = uiNode->AddComponent<UIManager>();

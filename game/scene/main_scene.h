@@ -13,6 +13,7 @@
 #include "game/scene/map_builder.h"
 #include "game/scene/monster_bar_builder.h"
 #include "game/scene/monster_builder.h"
+#include "game/scene/services_builder.h"
 #include "game/scene/sound_builder.h"
 
 namespace engine {
@@ -32,6 +33,7 @@ struct GameContent {
     GloveSet gloves;
     SoundBank sounds;
     MonsterBarConfig bar;
+    ServicesConfig services;
     std::filesystem::path avatarFile;
     std::filesystem::path environmentFile;
 };

@@ -1,0 +1,367 @@
+#include "engine/crash/crash_handler.h"
+
+#define BACKWARD_HAS_DW 1
+#include <backward.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+
+#include <cxxabi.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "engine/core/log.h"
+
+namespace engine::crash {
+
+namespace {
+
+constexpr int kLineBytes = 512;
+constexpr int kSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE};
+constexpr int kSignalCount = int(std::size(kSignals));
+constexpr size_t kAltStackBytes = 1024 * 1024;  // symbolising a trace needs room
+
+// Everything the handler touches, made before any crash (static storage, zeroed at load).
+struct State {
+    bool installed;
+    char dir[4096];
+    struct sigaction previous[kSignalCount];
+    std::terminate_handler previousTerminate;
+    char lines[kLogLinesKept][kLineBytes];
+    std::atomic<uint64_t> lineCount;
+    std::atomic_flag lineLock;
+    std::atomic<long> writer;  // thread id of the thread writing a report; 0 for none
+    std::atomic<bool> reportWritten;
+    alignas(16) char altStack[kAltStackBytes];
+};
+State g;
+std::filesystem::path g_dirPath;
+
+// Writes into a file descriptor without allocating.
+struct Out {
+    int fd;
+    void Bytes(const char* s, size_t n) {
+        while (n > 0) {
+            ssize_t w = ::write(fd, s, n);
+            if (w <= 0) return;
+            s += w;
+            n -= size_t(w);
+        }
+    }
+    void Str(const char* s) { Bytes(s, std::strlen(s)); }
+    void Num(uint64_t v, int width = 0) {
+        char buf[24];
+        int i = 0;
+        do {
+            buf[i++] = char('0' + v % 10);
+            v /= 10;
+        } while (v && i < 20);
+        while (i < width) buf[i++] = '0';
+        char out[24];
+        for (int k = 0; k < i; ++k) out[k] = buf[i - 1 - k];
+        Bytes(out, size_t(i));
+    }
+    void Hex(uintptr_t v) {
+        char out[2 + 2 * sizeof(uintptr_t)];
+        int n = 0;
+        out[n++] = '0';
+        out[n++] = 'x';
+        bool started = false;
+        for (int shift = int(sizeof(uintptr_t) * 8) - 4; shift >= 0; shift -= 4) {
+            int d = int((v >> shift) & 0xf);
+            if (d || started || shift == 0) {
+                out[n++] = "0123456789abcdef"[d];
+                started = true;
+            }
+        }
+        Bytes(out, size_t(n));
+    }
+};
+
+struct Civil {
+    int year, month, day, hour, minute, second, milli;
+};
+
+// UTC calendar time from the clock, by arithmetic alone (gmtime is not safe in a handler).
+Civil ToCivil(const timespec& ts) {
+    long long secs = ts.tv_sec;
+    long long days = secs / 86400;
+    long long rem = secs % 86400;
+    if (rem < 0) {
+        rem += 86400;
+        --days;
+    }
+    days += 719468;
+    long long era = (days >= 0 ? days : days - 146096) / 146097;
+    long long doe = days - era * 146097;
+    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long long mp = (5 * doy + 2) / 153;
+    int day = int(doy - (153 * mp + 2) / 5 + 1);
+    int month = int(mp < 10 ? mp + 3 : mp - 9);
+    int year = int(yoe + era * 400 + (month <= 2));
+    return {year, month, day, int(rem / 3600), int(rem / 60 % 60), int(rem % 60), int(ts.tv_nsec / 1000000)};
+}
+
+const char* SignalName(int sig) {
+    switch (sig) {
+        case SIGSEGV: return "SIGSEGV (segmentation fault)";
+        case SIGABRT: return "SIGABRT (abort)";
+        case SIGBUS: return "SIGBUS (bus error)";
+        case SIGILL: return "SIGILL (illegal instruction)";
+        case SIGFPE: return "SIGFPE (floating-point error)";
+    }
+    return "unknown signal";
+}
+
+long ThreadId() { return long(syscall(SYS_gettid)); }
+
+void* ProgramCounter(void* context) {
+    if (!context) return nullptr;
+    auto* uc = static_cast<ucontext_t*>(context);
+#if defined(__x86_64__)
+    return reinterpret_cast<void*>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__i386__)
+    return reinterpret_cast<void*>(uc->uc_mcontext.gregs[REG_EIP]);
+#elif defined(__aarch64__)
+    return reinterpret_cast<void*>(uc->uc_mcontext.pc);
+#elif defined(__arm__)
+    return reinterpret_cast<void*>(uc->uc_mcontext.arm_pc);
+#else
+    (void)uc;
+    return nullptr;
+#endif
+}
+
+void OnLogLine(log::Level level, std::string_view message) {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    Civil c = ToCivil(ts);
+    static constexpr const char* kLevels[] = {"debug", "info", "warning", "error"};
+    while (g.lineLock.test_and_set(std::memory_order_acquire)) {
+    }
+    uint64_t n = g.lineCount.load(std::memory_order_relaxed);
+    char* slot = g.lines[n % kLogLinesKept];
+    int len = std::min<int>(int(message.size()), kLineBytes);
+    std::snprintf(slot, kLineBytes, "%02d:%02d:%02d.%03d [%s] %.*s", c.hour, c.minute, c.second, c.milli,
+                  kLevels[int(level)], len, message.data());
+    g.lineCount.store(n + 1, std::memory_order_release);
+    g.lineLock.clear(std::memory_order_release);
+}
+
+// Writes the report; `cause` is one or more lines ending in a newline.
+void WriteReport(const char* cause, void* context, void* faultAddress, bool hasFaultAddress) {
+    alarm(10);  // a handler stuck on a broken heap ends the process instead of hanging it
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    Civil c = ToCivil(ts);
+
+    char path[sizeof(g.dir) + 64];
+    size_t dirLen = std::strlen(g.dir);
+    std::memcpy(path, g.dir, dirLen);
+    int p = int(dirLen);
+    auto put = [&](const char* s) {
+        size_t n = std::strlen(s);
+        std::memcpy(path + p, s, n);
+        p += int(n);
+    };
+    auto putNum = [&](long long v, int width) {
+        char tmp[24];
+        int n = 0;
+        do {
+            tmp[n++] = char('0' + v % 10);
+            v /= 10;
+        } while (v && n < 20);
+        while (n < width) tmp[n++] = '0';
+        while (n) path[p++] = tmp[--n];
+    };
+    put("/crash-");
+    putNum(c.year, 4), putNum(c.month, 2), putNum(c.day, 2), put("T");
+    putNum(c.hour, 2), putNum(c.minute, 2), putNum(c.second, 2), put("Z-");
+    putNum(getpid(), 1);
+    put(".txt");
+    path[p] = '\0';
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+
+    Out o{fd};
+    o.Str("Velmora crash report\ntime: ");
+    o.Num(uint64_t(c.year), 4), o.Str("-"), o.Num(uint64_t(c.month), 2), o.Str("-"), o.Num(uint64_t(c.day), 2);
+    o.Str("T"), o.Num(uint64_t(c.hour), 2), o.Str(":"), o.Num(uint64_t(c.minute), 2), o.Str(":");
+    o.Num(uint64_t(c.second), 2), o.Str("Z\nversion: " VELMORA_VERSION "\nprocess: ");
+    o.Num(uint64_t(getpid()));
+    o.Str("\n");
+    o.Str(cause);
+    if (hasFaultAddress) {
+        o.Str("fault address: ");
+        o.Hex(reinterpret_cast<uintptr_t>(faultAddress));
+        o.Str("\n");
+    }
+
+    uint64_t count = g.lineCount.load(std::memory_order_acquire);
+    uint64_t kept = std::min<uint64_t>(count, kLogLinesKept);
+    o.Str("\nlast log lines (");
+    o.Num(kept);
+    o.Str("):\n");
+    for (uint64_t i = count - kept; i < count; ++i) {
+        const char* line = g.lines[i % kLogLinesKept];
+        o.Bytes(line, strnlen(line, kLineBytes));
+        o.Str("\n");
+    }
+
+    // The symbolised trace takes memory; it comes last so the rest is on disk already.
+    o.Str("\nstack trace:\n");
+    backward::StackTrace st;
+    if (void* pc = ProgramCounter(context)) st.load_from(pc, 48, context, faultAddress);
+    else st.load_here(48);
+    backward::Printer printer;
+    printer.snippet = false;
+    printer.address = true;
+    printer.object = true;
+    printer.color_mode = backward::ColorMode::never;
+    if (FILE* f = fdopen(fd, "w")) {
+        printer.print(st, f);
+        std::fclose(f);
+    } else {
+        ::close(fd);
+    }
+    alarm(0);
+}
+
+// Lets the process end as it would have: the earlier handler or the default action.
+void PassOn(int sig, siginfo_t* info) {
+    for (int i = 0; i < kSignalCount; ++i)
+        if (kSignals[i] == sig) sigaction(sig, &g.previous[i], nullptr);
+    // A fault happens again when the handler returns; a sent signal has to be sent again.
+    if (!info || info->si_code <= 0) raise(sig);
+}
+
+void OnSignal(int sig, siginfo_t* info, void* context) {
+    if (g.reportWritten.load()) {
+        PassOn(sig, info);
+        return;
+    }
+    long self = ThreadId();
+    long expected = 0;
+    if (!g.writer.compare_exchange_strong(expected, self)) {
+        if (expected == self) {  // the handler itself failed
+            PassOn(sig, info);
+            return;
+        }
+        for (;;) pause();  // another thread is writing its report and will end the process
+    }
+    char cause[96];
+    char* q = cause;
+    auto append = [&](const char* s) {
+        size_t n = std::strlen(s);
+        std::memcpy(q, s, n);
+        q += n;
+    };
+    append("signal: ");
+    append(SignalName(sig));
+    append("\n");
+    *q = '\0';
+    bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
+    WriteReport(cause, context, info ? info->si_addr : nullptr, fault && info && info->si_code > 0);
+    g.reportWritten = true;
+    PassOn(sig, info);
+}
+
+void OnTerminate() {
+    char cause[1200];
+    if (std::exception_ptr ep = std::current_exception()) {
+        const char* type = "unknown type";
+        char* demangled = nullptr;
+        if (std::type_info* t = abi::__cxa_current_exception_type()) {
+            int status = 0;
+            demangled = abi::__cxa_demangle(t->name(), nullptr, nullptr, &status);
+            type = demangled ? demangled : t->name();
+        }
+        try {
+            std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+            std::snprintf(cause, sizeof cause, "exception: uncaught %s: %.1000s\n", type, e.what());
+        } catch (...) {
+            std::snprintf(cause, sizeof cause, "exception: uncaught %s\n", type);
+        }
+        std::free(demangled);
+    } else {
+        std::snprintf(cause, sizeof cause, "exception: terminate called without an active exception\n");
+    }
+    long expected = 0;
+    if (g.writer.compare_exchange_strong(expected, ThreadId())) {
+        WriteReport(cause, nullptr, nullptr, false);
+        g.reportWritten = true;  // the abort that follows passes straight on
+    } else if (expected != ThreadId()) {
+        for (;;) pause();
+    }
+    if (g.previousTerminate) g.previousTerminate();
+    std::abort();
+}
+
+}  // namespace
+
+bool Install(const std::filesystem::path& reportsDir, std::string& error) {
+    if (g.installed) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(reportsDir, ec);
+    std::string dir = std::filesystem::absolute(reportsDir, ec).lexically_normal().string();
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (ec || !std::filesystem::is_directory(reportsDir) || dir.size() >= sizeof(g.dir)) {
+        error = "cannot use the crash report folder " + reportsDir.string() + (ec ? ": " + ec.message() : "");
+        return false;
+    }
+    std::memcpy(g.dir, dir.c_str(), dir.size() + 1);
+    g_dirPath = dir;
+
+    // Load what unwinding needs now rather than in a crashed process.
+    backward::StackTrace warm;
+    warm.load_here(4);
+
+    stack_t alt{};
+    alt.ss_sp = g.altStack;
+    alt.ss_size = sizeof g.altStack;
+    sigaltstack(&alt, nullptr);  // a stack overflow on the main thread can still be reported
+    for (int i = 0; i < kSignalCount; ++i) {
+        struct sigaction sa {};
+        sa.sa_sigaction = OnSignal;
+        sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&sa.sa_mask);
+        sigaction(kSignals[i], &sa, &g.previous[i]);
+    }
+    g.previousTerminate = std::set_terminate(OnTerminate);
+    log::AddListener(OnLogLine);
+    g.installed = true;
+    return true;
+}
+
+bool IsInstalled() { return g.installed; }
+
+std::filesystem::path ReportsDir() { return g.installed ? g_dirPath : std::filesystem::path{}; }
+
+std::vector<std::filesystem::path> PendingReports(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (it->is_regular_file(ec) && name.starts_with("crash-") && name.ends_with(".txt")) out.push_back(it->path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void CrashForTest() {
+    static int* volatile target = nullptr;
+    *target = 1;
+    std::abort();
+}
+
+}  // namespace engine::crash

@@ -1,0 +1,82 @@
+#include "engine/crash/report_sender.h"
+
+#include <chrono>
+#include <fstream>
+
+#include "engine/core/log.h"
+#include "engine/net/http.h"
+
+namespace engine::crash {
+
+ReportSender::ReportSender(SendSettings settings, std::vector<std::filesystem::path> reports)
+    : settings_(std::move(settings)), reports_(std::move(reports)) {
+    thread_ = std::thread([this] { Run(); });
+}
+
+ReportSender::~ReportSender() {
+    Cancel();
+    if (thread_.joinable()) thread_.join();
+}
+
+void ReportSender::Cancel() {
+    canceled_ = true;
+    std::lock_guard lock(mutex_);
+    if (current_) current_->Cancel();
+}
+
+void ReportSender::Finish(double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done_ && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Cancel();
+    if (thread_.joinable()) thread_.join();
+}
+
+void ReportSender::Run() {
+    for (const auto& path : reports_) {
+        if (canceled_) break;
+        std::string name = path.filename().string();
+        std::string body;
+        {
+            std::ifstream in(path, std::ios::binary);
+            if (!in) continue;  // gone meanwhile
+            body.resize(settings_.maxReportBytes);
+            in.read(body.data(), std::streamsize(body.size()));
+            body.resize(size_t(in.gcount()));
+        }
+        net::HttpRequest req;
+        req.method = "POST";
+        req.url = settings_.url;
+        req.headers = {"Content-Type: text/plain; charset=utf-8", "X-Velmora-Report: " + name};
+        req.body = std::move(body);
+        req.connectTimeoutSeconds = settings_.connectTimeoutSeconds;
+        req.totalTimeoutSeconds = settings_.totalTimeoutSeconds;
+        req.maxResponseBytes = 16 * 1024;
+        net::HttpResponse res;
+        {
+            net::HttpCall call(std::move(req), [&](const net::HttpResponse& r) { res = r; });
+            {
+                std::lock_guard lock(mutex_);
+                current_ = &call;
+            }
+            if (canceled_) call.Cancel();
+            while (!call.WaitFor(1.0)) {
+            }
+            std::lock_guard lock(mutex_);
+            current_ = nullptr;
+        }
+        if (res.outcome == net::HttpOutcome::Canceled) break;
+        if (res.outcome == net::HttpOutcome::Response && res.status >= 200 && res.status < 300) {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+            if (ec) log::Warn("Crash report sent but not removed: {} ({})", name, ec.message());
+            else log::Info("Crash report sent: {}", name);
+        } else if (res.outcome == net::HttpOutcome::Response) {
+            log::Warn("Crash report not accepted (HTTP {}), kept: {}", res.status, name);
+        } else {
+            log::Warn("Crash report not sent ({}), kept: {}", res.error, name);
+        }
+    }
+    done_ = true;
+}
+
+}  // namespace engine::crash

@@ -1,0 +1,117 @@
+// The crash handler in a child process: each fatal signal and an uncaught exception leave one
+// report with the cause, the version, the last log lines and a symbolised stack trace, and the
+// process still ends the way it would have.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/core/log.h"
+#include "engine/crash/crash_handler.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A folder of this build's own (other builds on the machine run the same tests), the same in
+// the test and in the child process a death test starts.
+fs::path FreshDir(const std::string& name) {
+    fs::path d = fs::path(testing::TempDir()) / (name + "-" + std::to_string(std::hash<std::string>{}(VELMORA_BINARY) % 1000000));
+    fs::remove_all(d);
+    return d;
+}
+
+std::string OnlyReport(const fs::path& dir) {
+    auto reports = engine::crash::PendingReports(dir);
+    if (reports.size() != 1) return "reports: " + std::to_string(reports.size());
+    std::ifstream in(reports[0]);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The child ended by `sig`, as it would have without the handler (under the address sanitizer
+// its own handler runs after ours and ends the process its way).
+auto EndedBy(int sig) {
+    return [sig](int status) { return kSanitized ? status != 0 : WIFSIGNALED(status) && WTERMSIG(status) == sig; };
+}
+
+[[gnu::noinline]] void InstallAndLog(const fs::path& dir) {
+    std::string error;
+    if (!engine::crash::Install(dir, error)) std::abort();
+    for (int i = 0; i < 250; ++i) engine::log::Info("line {}", i);
+}
+
+[[gnu::noinline]] void ThrowFromDeepInside() { throw std::runtime_error("the save is gone"); }
+
+}  // namespace
+
+TEST(CrashHandler, EachFatalSignalLeavesOneReportAndEndsTheProcessAsBefore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        int sig;
+        const char* name;
+    } cases[] = {{SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"}, {SIGILL, "SIGILL"}, {SIGFPE, "SIGFPE"}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = FreshDir(std::string("crash-") + c.name);
+        EXPECT_EXIT(
+            {
+                InstallAndLog(dir);
+                std::thread([&] { raise(c.sig); }).join();
+            },
+            EndedBy(c.sig), "");
+        std::string report = OnlyReport(dir);
+        EXPECT_NE(report.find(std::string("signal: ") + c.name), std::string::npos) << report;
+        EXPECT_NE(report.find("version: " VELMORA_VERSION), std::string::npos);
+        EXPECT_NE(report.find("time: 20"), std::string::npos);
+        // Only the last 200 log lines are kept.
+        EXPECT_NE(report.find("last log lines (200):"), std::string::npos);
+        EXPECT_NE(report.find("] line 249\n"), std::string::npos);
+        EXPECT_NE(report.find("] line 50\n"), std::string::npos);
+        EXPECT_EQ(report.find("] line 49\n"), std::string::npos);
+        EXPECT_NE(report.find("stack trace:"), std::string::npos);
+    }
+}
+
+TEST(CrashHandler, AnUncaughtExceptionIsReportedWithItsTypeMessageAndWhereItWasThrown) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fs::path dir = FreshDir("crash-exception");
+    EXPECT_EXIT(
+        {
+            InstallAndLog(dir);
+            std::thread(ThrowFromDeepInside).join();  // out of the test framework's reach
+        },
+        EndedBy(SIGABRT), "");
+    std::string report = OnlyReport(dir);
+    EXPECT_NE(report.find("exception: uncaught std::runtime_error: the save is gone"), std::string::npos) << report;
+    EXPECT_EQ(report.find("signal: SIGABRT"), std::string::npos) << "the abort that follows adds no second report";
+    EXPECT_NE(report.find("ThrowFromDeepInside"), std::string::npos) << report;
+}
+
+TEST(CrashHandler, PendingReportsAreTheReportFilesOldestFirst) {
+    fs::path dir = FreshDir("crash-pending");
+    fs::create_directories(dir);
+    for (const char* name : {"crash-20261224T100000Z-2.txt", "crash-20261223T100000Z-9.txt", "notes.txt", "crash-x.tmp"})
+        std::ofstream(dir / name) << "x";
+    auto pending = engine::crash::PendingReports(dir);
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].filename(), "crash-20261223T100000Z-9.txt");
+    EXPECT_EQ(pending[1].filename(), "crash-20261224T100000Z-2.txt");
+    EXPECT_TRUE(engine::crash::PendingReports(dir / "none").empty());
+}

@@ -1,0 +1,307 @@
+// Remote configuration against a real HTTP server on the loopback address: defaults, the
+// fetched values after activation, every failure path, and the frame that never waits.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "engine/core/paths.h"
+#include "engine/platform/engine_systems.h"
+#include "game/scene/content_error.h"
+#include "game/scene/services_builder.h"
+#include "game/services/remote_config_manager.h"
+#include "tests/support/harness.h"
+#include "tests/support/loopback_server.h"
+
+using testing_support::LogCapture;
+using testing_support::LoopbackServer;
+using testing_support::TestScene;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kReady = "Remote data loaded and ready (last fetch time ";
+
+struct RemoteConfigFixture : ::testing::Test {
+    LoopbackServer server;
+    std::unique_ptr<TestScene> ts = std::make_unique<TestScene>();
+    LogCapture log;
+    RemoteConfigManager* rc = nullptr;
+    std::atomic<int> requests{0};
+    std::string cacheControl;
+
+    // A manager with three variables of each kind's list, fetching `path` from the server.
+    void Build(const std::string& path, double timeoutSeconds = 5.0) {
+        engine::EnsureEngineSystems(ts->scene());
+        engine::Node* n = (*ts)->CreateNode("RemoteConfigManager");
+        n->SetActive(false);
+        rc = n->AddComponent<RemoteConfigManager>();
+        rc->remoteConfigBoolVariables = {{"flag", false}};
+        rc->remoteConfigNumberVariables = {{"show_interstitial_ads_interval", 30.0}};
+        rc->remoteConfigStringVariables = {{"greeting", "hello"}};
+        rc->remoteConfig.url = path.empty() ? "" : server.Url(path);
+        rc->remoteConfig.connectTimeoutSeconds = timeoutSeconds;
+        rc->remoteConfig.fetchTimeoutSeconds = timeoutSeconds;
+        n->SetActive(true);
+    }
+    void Serve(const std::string& path, int status, std::string body, std::string retryAfter = "") {
+        server.http.Get(path, [=, this](const httplib::Request& req, httplib::Response& res) {
+            ++requests;
+            cacheControl = req.get_header_value("Cache-Control");
+            res.status = status;
+            if (!retryAfter.empty()) res.set_header("Retry-After", retryAfter);
+            res.set_content(body, "application/json");
+        });
+    }
+    // Steps frames, letting real time pass, until the line is logged; the frame count.
+    int StepUntilLogged(const std::string& line, double maxSeconds = 10.0) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+        int frames = 0;
+        while (!log.Contains(line) && std::chrono::steady_clock::now() < end) {
+            ts->Step();
+            ++frames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return log.Contains(line) ? frames : -1;
+    }
+    size_t IndexOf(const std::string& part) const {
+        for (size_t i = 0; i < log.lines().size(); ++i)
+            if (log.lines()[i].find(part) != std::string::npos) return i;
+        return size_t(-1);
+    }
+    void ExpectDefaults() {
+        EXPECT_FALSE(rc->GetBoolFromRemoteConfig("flag"));
+        EXPECT_EQ(rc->GetNumberFromRemoteConfig("show_interstitial_ads_interval"), 30.0);
+        EXPECT_EQ(rc->GetStringFromRemoteConfig("greeting"), "hello");
+    }
+};
+
+}  // namespace
+
+TEST_F(RemoteConfigFixture, FetchedValuesReplaceTheDefaultsOnlyOnceActive) {
+    testing_support::Gate answer;
+    server.http.Get("/config.json", [&](const httplib::Request& req, httplib::Response& res) {
+        cacheControl = req.get_header_value("Cache-Control");
+        answer.Wait(10.0);
+        res.set_content(R"({"flag": true, "show_interstitial_ads_interval": 45, "greeting": "hi"})", "application/json");
+    });
+    server.Start();
+    Build("/config.json");
+    ts->Step(3);
+    ASSERT_TRUE(rc->isRemoteConfigInitialized);
+    EXPECT_EQ(rc->dependencyStatus, DependencyStatus::Available);
+    ExpectDefaults();  // the fetch is under way: the defaults answer
+    answer.Open();
+    ASSERT_GT(StepUntilLogged(kReady), 0);
+    EXPECT_TRUE(rc->GetBoolFromRemoteConfig("flag"));
+    EXPECT_EQ(rc->GetNumberFromRemoteConfig("show_interstitial_ads_interval"), 45.0);
+    EXPECT_EQ(rc->GetStringFromRemoteConfig("greeting"), "hi");
+    EXPECT_NE(cacheControl.find("no-cache"), std::string::npos);
+
+    size_t ready = IndexOf("RemoteConfig configured and ready!"), fetching = IndexOf("Fetching data..."),
+           done = IndexOf("Fetch completed successfully!"), loaded = IndexOf(kReady);
+    EXPECT_LT(ready, fetching);
+    EXPECT_LT(fetching, done);
+    EXPECT_LT(done, loaded);
+    EXPECT_NE(log.lines()[loaded].find("Z)."), std::string::npos) << log.lines()[loaded];
+    // One fetch per launch.
+    ts->Step(30);
+    EXPECT_EQ(log.Count("Fetching data..."), 1);
+}
+
+TEST_F(RemoteConfigFixture, AFailedFetchLogsWhyAndKeepsTheDefaults) {
+    const std::string big(70 * 1024, ' ');
+    struct Case {
+        const char* path;
+        const char* why;  // in the detail line
+    } cases[] = {
+        {"/500", "HTTP 500"},
+        {"/not-json", "not JSON"},
+        {"/array", "not a JSON object"},
+        {"/too-big", "body too large"},
+        {"/too-big-chunked", "body too large"},
+        {"/missing", "HTTP 404"},
+    };
+    Serve("/500", 500, "{}");
+    Serve("/not-json", 200, "show_interstitial_ads_interval=45");
+    Serve("/array", 200, "[1, 2]");
+    Serve("/too-big", 200, "{\"greeting\": \"" + big + "\"}");
+    server.http.Get("/too-big-chunked", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [&](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) sink.write("{\"greeting\": \"", 14);
+            else if (offset < 100 * 1024) sink.write(big.data(), 8 * 1024);
+            else sink.done();
+            return true;
+        });
+    });
+    server.Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        log.Clear();
+        ts = std::make_unique<TestScene>();
+        Build(c.path);
+        ASSERT_GT(StepUntilLogged("Fetch failed for unknown reason"), 0);
+        EXPECT_TRUE(log.Contains("Fetch encountered an error."));
+        EXPECT_TRUE(log.Contains(c.why));
+        EXPECT_FALSE(log.Contains("Fetch completed successfully!"));
+        EXPECT_FALSE(log.Contains(kReady));
+        ExpectDefaults();
+    }
+}
+
+TEST_F(RemoteConfigFixture, ThrottledFetchNamesTheEndOfTheWait) {
+    Serve("/config.json", 429, "{}", "120");
+    server.Start();
+    Build("/config.json");
+    auto before = std::chrono::system_clock::now();
+    ASSERT_GT(StepUntilLogged("Fetch throttled until "), 0);
+    auto after = std::chrono::system_clock::now();
+    EXPECT_TRUE(log.Contains("Fetch encountered an error."));
+    EXPECT_FALSE(log.Contains("Fetch failed for unknown reason"));
+    // The end time is 120 s after the answer came.
+    std::string line = log.lines()[IndexOf("Fetch throttled until ")];
+    bool found = false;
+    for (auto t = before - std::chrono::seconds(1); t <= after + std::chrono::seconds(1); t += std::chrono::seconds(1))
+        found |= line == "Fetch throttled until " + engine::net::FormatUtc(t + std::chrono::seconds(120));
+    EXPECT_TRUE(found) << line;
+    ExpectDefaults();
+
+    auto now = std::chrono::system_clock::now();
+    using engine::net::RetryAfterEnd;
+    EXPECT_EQ(RetryAfterEnd("", now), now);
+    EXPECT_EQ(RetryAfterEnd("soon", now), now);
+    EXPECT_EQ(RetryAfterEnd("99999999999", now), now + std::chrono::hours(24 * 7));
+    EXPECT_EQ(RetryAfterEnd("Wed, 21 Oct 2015 07:28:00 GMT", now), now);  // already past
+}
+
+TEST_F(RemoteConfigFixture, AValueOfTheWrongTypeIsIgnoredByName) {
+    Serve("/config.json", 200, R"({"flag": 1, "show_interstitial_ads_interval": "soon", "greeting": "hi", "extra": true})");
+    server.Start();
+    Build("/config.json");
+    ASSERT_GT(StepUntilLogged(kReady), 0);
+    EXPECT_TRUE(log.Contains("'flag' should be a bool but is a number; ignored"));
+    EXPECT_TRUE(log.Contains("'show_interstitial_ads_interval' should be a number but is a string; ignored"));
+    EXPECT_TRUE(log.Contains("'extra' has no default here; ignored"));
+    EXPECT_FALSE(rc->GetBoolFromRemoteConfig("flag"));
+    EXPECT_EQ(rc->GetNumberFromRemoteConfig("show_interstitial_ads_interval"), 30.0);
+    EXPECT_EQ(rc->GetStringFromRemoteConfig("greeting"), "hi");
+    // An accessor of another type, or an unknown key, gives the type's empty value.
+    EXPECT_EQ(rc->GetNumberFromRemoteConfig("greeting"), 0.0);
+    EXPECT_EQ(rc->GetStringFromRemoteConfig("nope"), "");
+}
+
+TEST_F(RemoteConfigFixture, ASlowServerTimesOutWhileTheFramesGoOn) {
+    server.http.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        server.release.Wait(30.0);
+        res.set_content("{}", "application/json");
+    });
+    server.Start();
+    Build("/slow", 0.3);
+    int frames = StepUntilLogged("Fetch failed for unknown reason");
+    ASSERT_GT(frames, 0);
+    // The frames kept coming while the request waited: far more than a handful of them.
+    EXPECT_GT(frames, 20);
+    EXPECT_TRUE(log.Contains("Fetch encountered an error."));
+    EXPECT_TRUE(log.Contains("timed out"));
+    ExpectDefaults();
+}
+
+TEST_F(RemoteConfigFixture, ClosingTheGameDuringAFetchCancelsItAtOnce) {
+    server.http.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        ++requests;
+        server.release.Wait(60.0);
+        res.set_content("{}", "application/json");
+    });
+    server.Start();
+    Build("/slow", 60.0);
+    ts->Step(3);
+    ASSERT_TRUE(log.Contains("Fetching data..."));
+    while (requests == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ts.reset();  // the game closes; a 60 s fetch must not hold it
+    EXPECT_TRUE(log.Contains("Fetch canceled."));
+    EXPECT_FALSE(log.Contains("Fetch encountered an error."));
+}
+
+TEST_F(RemoteConfigFixture, WithoutAnAddressOrWithAnotherSchemeNothingIsFetched) {
+    struct Case {
+        std::string url;
+        const char* status;
+    } cases[] = {{"", "UnavailableMissing"}, {"ftp://127.0.0.1/config.json", "UnavailableInvalid"}, {"file:///etc/passwd", "UnavailableInvalid"}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        log.Clear();
+        ts = std::make_unique<TestScene>();
+        Build("");
+        rc->remoteConfig.url = c.url;
+        ts->Step(60);
+        EXPECT_EQ(log.Count(std::string("Could not resolve all remote configuration dependencies: ") + c.status), 1);
+        EXPECT_FALSE(rc->isRemoteConfigInitialized);
+        EXPECT_FALSE(log.Contains("Fetching data..."));
+        EXPECT_FALSE(rc->GetBoolFromRemoteConfig("flag"));
+    }
+}
+
+TEST(RemoteConfigAddress, CommandLineThenEnvironmentThenContent) {
+    RemoteConfigManager::commandLineUrl = "";
+    unsetenv("VELMORA_REMOTE_CONFIG_URL");
+    EXPECT_EQ(RemoteConfigManager::ResolveUrl("http://content/"), "http://content/");
+    setenv("VELMORA_REMOTE_CONFIG_URL", "http://env/", 1);
+    EXPECT_EQ(RemoteConfigManager::ResolveUrl("http://content/"), "http://env/");
+    RemoteConfigManager::commandLineUrl = "http://line/";
+    EXPECT_EQ(RemoteConfigManager::ResolveUrl("http://content/"), "http://line/");
+    RemoteConfigManager::commandLineUrl = "";
+    unsetenv("VELMORA_REMOTE_CONFIG_URL");
+}
+
+TEST(ServicesContent, TheListsLoadAndAKeyGivenTwiceIsAContentError) {
+    ServicesConfig real = LoadServicesConfig(engine::ContentDir() / "services.json");
+    bool hasInterval = false;
+    for (auto& v : real.numberVariables) hasInterval |= v.variableName == "show_interstitial_ads_interval";
+    EXPECT_TRUE(hasInterval);
+    EXPECT_EQ(real.fetchTimeoutSeconds, 10.0);
+    EXPECT_EQ(real.connectTimeoutSeconds, 5.0);
+    EXPECT_EQ(real.maxBodyBytes, 65536u);
+
+    fs::path file = fs::path(testing::TempDir()) / ("services-" + std::to_string(getpid()) + ".json");
+    std::ofstream(file) << R"({
+      "remoteConfigBoolVariables": [{"variableName": "ads_on", "defaultBoolValue": true}],
+      "remoteConfigNumberVariables": [{"variableName": "interval", "defaultNumberValue": 30}],
+      "remoteConfigStringVariables": [{"variableName": "interval", "defaultStringValue": "x"}]
+    })";
+    try {
+        LoadServicesConfig(file);
+        FAIL() << "no content error";
+    } catch (const content::ContentError& e) {
+        EXPECT_EQ(e.field, "remoteConfigStringVariables[0].variableName");
+        EXPECT_NE(std::string(e.what()).find("'interval'"), std::string::npos) << e.what();
+    }
+    std::ofstream(file) << R"({"remoteConfigNumberVariables": [{"variableName": "n", "defaultNumberValue": "30"}]})";
+    EXPECT_THROW(LoadServicesConfig(file), content::ContentError);
+}
+
+TEST(Messaging, UnavailableOnADesktopAndTheTokenIsNeverLogged) {
+    TestScene ts;
+    LogCapture log;
+    engine::EnsureEngineSystems(ts.scene());
+    auto* rc = ts->CreateNode("RemoteConfigManager")->AddComponent<RemoteConfigManager>();
+    ts.Step(2);
+    EXPECT_EQ(log.Count("Could not resolve all messaging dependencies: UnavailableMissing"), 1);
+    EXPECT_EQ(log.Count("Could not resolve all crash reporting dependencies: UnavailableMissing"), 1);
+    EXPECT_FALSE(rc->messagingSubscribed());
+    // The three checks start in order: remote configuration, crash reporting, messaging.
+    ASSERT_EQ(log.lines().size(), 3u);
+    EXPECT_NE(log.lines()[0].find("remote configuration"), std::string::npos);
+    EXPECT_NE(log.lines()[1].find("crash reporting"), std::string::npos);
+    EXPECT_NE(log.lines()[2].find("messaging"), std::string::npos);
+
+    log.Clear();
+    rc->OnTokenReceived(nullptr, TokenReceivedEventArgs{"secret-token-123"});
+    rc->OnMessageReceived(nullptr, MessageReceivedEventArgs{PushMessage{"/topics/news"}});
+    EXPECT_EQ(log.lines().size(), 2u);
+    EXPECT_FALSE(log.Contains("secret-token-123"));
+    EXPECT_TRUE(log.Contains("Received a new message from: /topics/news"));
+}
