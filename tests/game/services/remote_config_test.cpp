@@ -125,6 +125,7 @@ TEST_F(RemoteConfigFixture, AFailedFetchLogsWhyAndKeepsTheDefaults) {
         {"/too-big", "body too large"},
         {"/too-big-chunked", "body too large"},
         {"/missing", "HTTP 404"},
+        {"/to-file", "bad address"},  // a redirect is followed to http and https only
     };
     Serve("/500", 500, "{}");
     Serve("/not-json", 200, "show_interstitial_ads_interval=45");
@@ -138,6 +139,7 @@ TEST_F(RemoteConfigFixture, AFailedFetchLogsWhyAndKeepsTheDefaults) {
             return true;
         });
     });
+    server.http.Get("/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/passwd"); });
     server.Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
