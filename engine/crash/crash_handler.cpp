@@ -44,46 +44,53 @@ struct State {
 State g;
 std::filesystem::path g_dirPath;
 
-// Writes into a file descriptor without allocating.
-struct Out {
-    int fd;
-    void Bytes(const char* s, size_t n) {
-        while (n > 0) {
-            ssize_t w = ::write(fd, s, n);
-            if (w <= 0) return;
-            s += w;
-            n -= size_t(w);
-        }
+// Text put together in a fixed buffer, without allocating; what does not fit is dropped.
+template <size_t N> struct FixedText {
+    char data[N];
+    size_t size = 0;
+    FixedText() { data[0] = '\0'; }
+    FixedText& Bytes(const char* s, size_t n) {
+        n = std::min(n, N - 1 - size);
+        std::memcpy(data + size, s, n);
+        size += n;
+        data[size] = '\0';
+        return *this;
     }
-    void Str(const char* s) { Bytes(s, std::strlen(s)); }
-    void Num(uint64_t v, int width = 0) {
-        char buf[24];
-        int i = 0;
-        do {
-            buf[i++] = char('0' + v % 10);
-            v /= 10;
-        } while (v && i < 20);
-        while (i < width) buf[i++] = '0';
-        char out[24];
-        for (int k = 0; k < i; ++k) out[k] = buf[i - 1 - k];
-        Bytes(out, size_t(i));
-    }
-    void Hex(uintptr_t v) {
-        char out[2 + 2 * sizeof(uintptr_t)];
+    FixedText& Str(const char* s) { return Bytes(s, std::strlen(s)); }
+    FixedText& Num(uint64_t v, int width = 0) {
+        char digits[24];
         int n = 0;
-        out[n++] = '0';
-        out[n++] = 'x';
+        do {
+            digits[n++] = char('0' + v % 10);
+            v /= 10;
+        } while (v && n < 20);
+        while (n < width && n < 20) digits[n++] = '0';
+        char out[24];
+        for (int k = 0; k < n; ++k) out[k] = digits[n - 1 - k];
+        return Bytes(out, size_t(n));
+    }
+    FixedText& Hex(uintptr_t v) {
+        Str("0x");
         bool started = false;
         for (int shift = int(sizeof(uintptr_t) * 8) - 4; shift >= 0; shift -= 4) {
             int d = int((v >> shift) & 0xf);
             if (d || started || shift == 0) {
-                out[n++] = "0123456789abcdef"[d];
+                Bytes(&"0123456789abcdef"[d], 1);
                 started = true;
             }
         }
-        Bytes(out, size_t(n));
+        return *this;
     }
 };
+
+void WriteAll(int fd, const char* s, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, s, n);
+        if (w <= 0) return;
+        s += w;
+        n -= size_t(w);
+    }
+}
 
 struct Civil {
     int year, month, day, hour, minute, second, milli;
@@ -163,61 +170,31 @@ void WriteReport(const char* cause, void* context, void* faultAddress, bool hasF
     clock_gettime(CLOCK_REALTIME, &ts);
     Civil c = ToCivil(ts);
 
-    char path[sizeof(g.dir) + 64];
-    size_t dirLen = std::strlen(g.dir);
-    std::memcpy(path, g.dir, dirLen);
-    int p = int(dirLen);
-    auto put = [&](const char* s) {
-        size_t n = std::strlen(s);
-        std::memcpy(path + p, s, n);
-        p += int(n);
-    };
-    auto putNum = [&](long long v, int width) {
-        char tmp[24];
-        int n = 0;
-        do {
-            tmp[n++] = char('0' + v % 10);
-            v /= 10;
-        } while (v && n < 20);
-        while (n < width) tmp[n++] = '0';
-        while (n) path[p++] = tmp[--n];
-    };
-    put("/crash-");
-    putNum(c.year, 4), putNum(c.month, 2), putNum(c.day, 2), put("T");
-    putNum(c.hour, 2), putNum(c.minute, 2), putNum(c.second, 2), put("Z-");
-    putNum(getpid(), 1);
-    put(".txt");
-    path[p] = '\0';
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    FixedText<sizeof(g.dir) + 64> path;
+    path.Str(g.dir).Str("/crash-").Num(uint64_t(c.year), 4).Num(uint64_t(c.month), 2).Num(uint64_t(c.day), 2);
+    path.Str("T").Num(uint64_t(c.hour), 2).Num(uint64_t(c.minute), 2).Num(uint64_t(c.second), 2);
+    path.Str("Z-").Num(uint64_t(getpid())).Str(".txt");
+    int fd = ::open(path.data, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return;
 
-    Out o{fd};
-    o.Str("Velmora crash report\ntime: ");
-    o.Num(uint64_t(c.year), 4), o.Str("-"), o.Num(uint64_t(c.month), 2), o.Str("-"), o.Num(uint64_t(c.day), 2);
-    o.Str("T"), o.Num(uint64_t(c.hour), 2), o.Str(":"), o.Num(uint64_t(c.minute), 2), o.Str(":");
-    o.Num(uint64_t(c.second), 2), o.Str("Z\nversion: " VELMORA_VERSION "\nprocess: ");
-    o.Num(uint64_t(getpid()));
-    o.Str("\n");
-    o.Str(cause);
-    if (hasFaultAddress) {
-        o.Str("fault address: ");
-        o.Hex(reinterpret_cast<uintptr_t>(faultAddress));
-        o.Str("\n");
-    }
-
+    FixedText<2048> head;
+    head.Str("Velmora crash report\ntime: ");
+    head.Num(uint64_t(c.year), 4).Str("-").Num(uint64_t(c.month), 2).Str("-").Num(uint64_t(c.day), 2).Str("T");
+    head.Num(uint64_t(c.hour), 2).Str(":").Num(uint64_t(c.minute), 2).Str(":").Num(uint64_t(c.second), 2).Str("Z\n");
+    head.Str("version: " VELMORA_VERSION "\nprocess: ").Num(uint64_t(getpid())).Str("\n").Str(cause);
+    if (hasFaultAddress) head.Str("fault address: ").Hex(reinterpret_cast<uintptr_t>(faultAddress)).Str("\n");
     uint64_t count = g.lineCount.load(std::memory_order_acquire);
     uint64_t kept = std::min<uint64_t>(count, kLogLinesKept);
-    o.Str("\nlast log lines (");
-    o.Num(kept);
-    o.Str("):\n");
+    head.Str("\nlast log lines (").Num(kept).Str("):\n");
+    WriteAll(fd, head.data, head.size);
     for (uint64_t i = count - kept; i < count; ++i) {
         const char* line = g.lines[i % kLogLinesKept];
-        o.Bytes(line, strnlen(line, kLineBytes));
-        o.Str("\n");
+        WriteAll(fd, line, strnlen(line, kLineBytes));
+        WriteAll(fd, "\n", 1);
     }
 
     // The symbolised trace takes memory; it comes last so the rest is on disk already.
-    o.Str("\nstack trace:\n");
+    WriteAll(fd, "\nstack trace:\n", 14);
     backward::StackTrace st;
     if (void* pc = ProgramCounter(context)) st.load_from(pc, 48, context, faultAddress);
     else st.load_here(48);
@@ -257,19 +234,10 @@ void OnSignal(int sig, siginfo_t* info, void* context) {
         }
         for (;;) pause();  // another thread is writing its report and will end the process
     }
-    char cause[96];
-    char* q = cause;
-    auto append = [&](const char* s) {
-        size_t n = std::strlen(s);
-        std::memcpy(q, s, n);
-        q += n;
-    };
-    append("signal: ");
-    append(SignalName(sig));
-    append("\n");
-    *q = '\0';
+    FixedText<96> cause;
+    cause.Str("signal: ").Str(SignalName(sig)).Str("\n");
     bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
-    WriteReport(cause, context, info ? info->si_addr : nullptr, fault && info && info->si_code > 0);
+    WriteReport(cause.data, context, info ? info->si_addr : nullptr, fault && info && info->si_code > 0);
     g.reportWritten = true;
     PassOn(sig, info);
 }
@@ -359,7 +327,8 @@ std::vector<std::filesystem::path> PendingReports(const std::filesystem::path& d
 }
 
 void CrashForTest() {
-    static int* volatile target = nullptr;
+    // A real fault on an address nothing maps (not null, which the sanitizers stop at first).
+    static int* volatile target = reinterpret_cast<int*>(uintptr_t(64));
     *target = 1;
     std::abort();
 }
