@@ -73,12 +73,6 @@ void EndLevel(GameController& gc, bool interstitial = true) {
     });
 }
 
-// The arena's winning sequence belongs to the arena; until it exists a cleared arena map ends
-// like a normal level.
-void WinOtherMode(GameController& gc) {
-    if (gc.listEnemyMonster.empty()) EndLevel(gc);
-}
-
 }  // namespace
 
 void GameController::CheckWin() { StartRoutine(IECheckWin()); }
@@ -88,7 +82,7 @@ engine::Routine GameController::IECheckWin() {
     winChecked = true;
     co_await engine::WaitSeconds(0.75f);
     if (isInSpecialWorld) ActionWinWorldMap();
-    else if (isInArena) WinOtherMode(*this);
+    else if (isInArena) ActionWinArena();
     else if (ReadInt(LevelTypeRow(), 14) != 0) ActionWinSpecial();
     else ActionWinNormal();
     winChecked = false;

@@ -8,6 +8,7 @@
 #include "engine/ui/paint.h"
 #include "game/level/monster_view.h"
 #include "game/scene/content_error.h"
+#include "game/ui/p_arena_loading.h"
 #include "game/ui/p_change_info.h"
 #include "game/ui/s_arena.h"
 #include "game/ui/ui_manager.h"
@@ -289,6 +290,61 @@ PChangeInfo* BuildEditor(Node* parent, const Kit& k, SArena* lobby, MonsterView*
     return p;
 }
 
+// A team panel of the loading popup: its colour, the name and five places.
+ui::RectTransform* TeamPanel(Node* parent, const Kit& k, const char* name, Color c, ui::Text** title, std::array<ui::Image*, 5>& places) {
+    auto* panel = Kit::Pic(parent, name, k.Face(std::string("VmArena") + name, c), Vec2(0.f), Vec2(660.f, 250.f));
+    *title = Kit::Line(panel->node(), "txtName", "", Vec2(0.f, 78.f), Vec2(600.f, 60.f), 42.f);
+    for (size_t i = 0; i < 5; ++i) places[i] = Portrait(panel->node(), "monster" + std::to_string(i), Vec2(-240.f + 120.f * float(i), -30.f), 104.f);
+    return ui::RectTransform::Of(panel->node());
+}
+
+PArenaLoading* BuildLoading(Node* parent, const Kit& k) {
+    Node* root = ui::CreateRect(parent, "PArenaLoading")->Stretch().node();
+    root->SetActive(false);
+    auto* p = root->AddComponent<PArenaLoading>();
+    auto* back = Kit::Pic(root, "Backdrop", nullptr, Vec2(0.f), Vec2(0.f), Color(0.05f, 0.06f, 0.14f, 1.f));
+    back->raycastTarget = true;
+    ui::RectTransform::Of(back->node())->Stretch();
+    p->redTeam = TeamPanel(root, k, "redTeam", k.Col("red"), &p->txtNameRed, p->monsterRed);
+    p->blueTeam = TeamPanel(root, k, "blueTeam", k.Col("blue"), &p->txtNameBlue, p->monsterBlue);
+    std::string vs = k.Text("versus");
+    Color gold = k.Col("gold");
+    auto half = [&](const char* name, const std::string& letter) {
+        auto* t = Kit::Line(root, name, letter, Vec2(0.f), Vec2(160.f, 180.f), 150.f, gold);
+        t->ellipsis = false;
+        t->outlineWidth = 5.f;
+        return ui::RectTransform::Of(t->node());
+    };
+    p->imgV = half("imgV", vs.substr(0, 1));
+    p->imgS = half("imgS", vs.size() > 1 ? vs.substr(1) : std::string());
+    ui::Slider* bar = ui::CreateSlider(root, "loadingSlider", Vec2(0.f, -520.f), Vec2(560.f, 36.f), false);
+    bar->interactable = false;
+    bar->minValue = 0.f;
+    bar->maxValue = content::Require<float>(k.j, "loadingBarMax", k.at);
+    if (!(bar->maxValue > 0.f)) throw content::ContentError(k.at.file, "loadingBarMax", "must be above 0");
+    if (auto* fill = bar->fillRect->node()->GetComponent<ui::Image>()) fill->color = gold;
+    p->loadingSlider = bar;
+    p->txtProgress = Kit::Line(root, "txtProgress", "", Vec2(0.f, -470.f), Vec2(300.f, 50.f), 36.f);
+    return p;
+}
+
+ArenaMonsterView* BuildArenaBar(Node* parent) {
+    auto* strip = Kit::Pic(parent, "ArenaMonsterView", ui::SpriteLibrary::Find("BarStrip"), Vec2(0.f), Vec2(0.f, 150.f));
+    auto* rt = ui::RectTransform::Of(strip->node());
+    rt->SetAnchors(Vec2(0.f, 0.f), Vec2(1.f, 0.f)).SetPivot(Vec2(0.5f, 0.f));
+    rt->anchoredPosition = Vec2(0.f, 8.f);
+    rt->sizeDelta = Vec2(-16.f, 150.f);
+    if (strip->sprite) strip->type = ui::Image::Type::Sliced;
+    strip->node()->SetActive(false);
+    auto* view = strip->node()->AddComponent<ArenaMonsterView>();
+    for (size_t i = 0; i < 5; ++i) {
+        auto* slot = Kit::Pic(strip->node(), "Slot" + std::to_string(i), ui::SpriteLibrary::Find("VmSquare"),
+                              Vec2(-260.f + 130.f * float(i), 0.f), Vec2(118.f));
+        view->imgAvatarMonster[i] = Kit::Pic(slot->node(), "0", nullptr, Vec2(0.f), Vec2(100.f));
+    }
+    return view;
+}
+
 }  // namespace
 
 ArenaScreens BuildArenaScreens(engine::Scene& scene, UIManager& uim, const ScreenObjects& screens, MonsterView* monsterBar,
@@ -303,8 +359,12 @@ ArenaScreens BuildArenaScreens(engine::Scene& scene, UIManager& uim, const Scree
     if (!screenLayer || !popupLayer) return out;
     out.lobby = BuildLobby(screenLayer, k);
     out.editor = BuildEditor(popupLayer, k, out.lobby, monsterBar);
+    out.loading = BuildLoading(popupLayer, k);
+    out.bar = BuildArenaBar(canvas);
     uim.sArena = out.lobby;
     uim.pChangeInfo = out.editor;
+    uim.pArenaLoading = out.loading;
+    uim.arenaMonsterView = out.bar;
     (void)scene;
     return out;
 }

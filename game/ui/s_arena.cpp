@@ -9,6 +9,7 @@
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
 #include "game/level/monster_view.h"
+#include "game/modes/arena_match.h"
 #include "game/monsters/monster_info.h"
 #include "game/services/send_event_manager.h"
 #include "game/ui/s_home.h"
@@ -178,6 +179,8 @@ void SArena::BtnBattle() {
     if (SendEventManager::ins) SendEventManager::ins->SendEventBuffer(LevelStart::analyticsEvent);
     ui->ShowPopup(Popup::PArenaLoading);
 }
+
+void SArena::IntroArena() { ArenaIntro(); }
 
 void SArena::BtnBack() {
     if (leaving_) return;

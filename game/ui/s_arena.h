@@ -62,6 +62,8 @@ public:
     // True when a stored team member is still in the bar.
     static bool CheckBattle();
     void BtnBattle();
+    // The match's intro: the avatar's travel past the opponent's boss.
+    void IntroArena();
     void BtnChangeInfo();
     void BtnBack();
 

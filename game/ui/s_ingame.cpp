@@ -16,7 +16,10 @@
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
+#include "game/modes/arena_match.h"
+#include "game/ui/s_arena.h"
 #include "game/ui/s_home.h"
+#include "game/ui/s_lose.h"
 
 using SS = game::StaticString;
 using engine::Vec2;
@@ -45,6 +48,7 @@ void SIngame::Show(bool value) {
     SHome* home = UIManager::ins ? UIManager::ins->home() : nullptr;
     if (gc && gc->isInArena) {
         if (home && home->groupShowLevel) home->groupShowLevel->node()->SetActive(false);
+        StartRoutine(IEArenaCountdown());
     } else if (home) {
         bool superBoss = home->ShowLevel(false);
         if (auto* g = home->groupShowLevel) {
@@ -58,6 +62,17 @@ void SIngame::Show(bool value) {
         back->anchoredPosition = Vec2(75, 150);
         ui::TweenAnchorPos(back, Vec2(75, -125), 0.35f)->OnComplete([back] { ui::TweenAnchorPos(back, Vec2(75, -75), 0.15f); });
     }
+}
+
+engine::Routine SIngame::IEArenaCountdown() {
+    if (auto* lobby = UIManager::ins ? dynamic_cast<SArena*>(UIManager::ins->sArena) : nullptr) lobby->IntroArena();
+    co_await engine::WaitSeconds(10.f);
+    ArenaStartBattle();
+    // An opponent team drawn with every place empty throws nothing: nothing would ever end
+    // the match, so a field still empty once the balls have landed counts as cleared.
+    co_await engine::WaitSeconds(3.f);
+    auto* gc = GameController::ins;
+    if (gc && gc->isInArena && gc->isPlaying && gc->listEnemyMonster.empty() && gc->listBallSpawned.empty()) gc->CheckWin();
 }
 
 std::vector<int> SIngame::ChooseBuff() {
@@ -170,7 +185,13 @@ void SIngame::BtnBack() {
         return;
     }
     ui::TweenAnchorPos(back, Vec2(75, -125), 0.15f)->OnComplete([this, back] {
-        ui::TweenAnchorPos(back, Vec2(75, 75), 0.175f)->OnComplete([this] { LeaveLevel(); });
+        ui::TweenAnchorPos(back, Vec2(75, 75), 0.175f)->OnComplete([this] {
+            // Leaving a match is losing it: the lose screen's exit runs while it stays hidden.
+            auto* g = GameController::ins;
+            auto* lose = UIManager::ins ? dynamic_cast<SLose*>(UIManager::ins->sLose) : nullptr;
+            if (g && g->isInArena && lose) lose->BtnNo();
+            else LeaveLevel();
+        });
     });
 }
 

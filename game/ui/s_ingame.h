@@ -1,6 +1,8 @@
 #pragma once
 #include <vector>
 
+#include "engine/routine/routine.h"
+
 // The in-game HUD: the back button, the crosshair, the decline and skip buttons, and the
 // level group of the home screen while a level is played. Buff cards come later.
 #include "game/ui/ui_manager.h"
@@ -34,6 +36,8 @@ public:
     void BtnNo();
     void BtnSkipLevel();
     void BtnBack();
+    // In the arena: the intro, ten seconds, then the battle starts.
+    engine::Routine IEArenaCountdown();
 
 private:
     void StartByLevelKind();

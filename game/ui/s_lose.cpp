@@ -8,6 +8,7 @@
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
+#include "game/modes/arena_match.h"
 #include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
 #include "game/ui/s_home.h"
@@ -68,9 +69,7 @@ void SLose::AfterTryAgain() {
     if (!gc) return;
     ResetAfterResult();
     if (gc->isInArena) {
-        // No arena points change on a retry; the arena lobby is not here yet.
-        gc->isInArena = false;
-        LoadLevelAndGoHome();
+        ArenaExit(ArenaResult::None);
         return;
     }
     gc->LoadMonsterView();
@@ -107,9 +106,7 @@ void SLose::AfterNo() {
     ResetAfterResult();
     gc->LoadMonsterView();
     if (gc->isInArena) {
-        // The arena's update after a loss arrives with the arena; its lobby is not here yet.
-        gc->isInArena = false;
-        LoadLevelAndGoHome();
+        ArenaExit(ArenaResult::Lost);
         return;
     }
     AddPrefInt(SS::saveExchangePoint, 2);

@@ -12,6 +12,7 @@
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
+#include "game/modes/arena_match.h"
 #include "game/level/monster_view.h"
 #include "game/player/hand_events.h"
 #include "game/player/player_controller.h"
@@ -221,9 +222,7 @@ void SWin::BtnNext() {
     gc->LoadMonsterView();
     if (GloveStatus(RewardGlove()) >= 1.f) gc->ChooseRewardGloves();
     if (gc->isInArena) {
-        // The arena's rank and points update arrives with the arena; its lobby is not here yet.
-        gc->isInArena = false;
-        LoadLevelAndGoHome();
+        ArenaExit(ArenaResult::Won);
         return;
     }
     AddPrefInt(SS::saveExchangePoint, 1);

@@ -11,6 +11,7 @@
 #include "game/level/monster_view.h"
 #include "game/modes/arena_ranking.h"
 #include "game/monsters/monster_info.h"
+#include "game/ui/p_arena_loading.h"
 #include "game/ui/p_change_info.h"
 #include "game/ui/s_arena.h"
 #include "tests/game/ui/screens_fixture.h"
@@ -247,4 +248,15 @@ TEST(ArenaEditor, NoCaughtMonsterOffersMonsterOne) {
     ASSERT_EQ(a.editor->arenaAvatars.size(), 1u);
     EXPECT_EQ(a.editor->arenaAvatars[0]->IDMonster, 1);
     EXPECT_TRUE(a.editor->arenaAvatars[0]->imgBorder->node()->activeSelf()) << "avatar 1 is the first-run avatar";
+}
+
+TEST(ArenaLoading, TheProgressTextHasTwoDecimalsAndNoLeadingZero) {
+    EXPECT_EQ(PArenaLoading::ProgressText(0.002f), ".20%");
+    EXPECT_EQ(PArenaLoading::ProgressText(0.f), ".00%");
+    EXPECT_EQ(PArenaLoading::ProgressText(0.5f), "50.00%");
+    EXPECT_EQ(PArenaLoading::ProgressText(1.f), "100.00%");
+    // 250 steps of the bar read 50.00%.
+    float v = 0.f;
+    for (int i = 0; i < 250; ++i) v += 0.002f;
+    EXPECT_EQ(PArenaLoading::ProgressText(v), "50.00%");
 }
