@@ -8,6 +8,7 @@
 #include "engine/ui/tweens.h"
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
+#include "game/ui/s_win.h"
 #include "game/level/game_controller.h"
 #include "game/monsters/monster_info.h"
 #include "game/ui/s_arena.h"
@@ -18,10 +19,6 @@ namespace ui = engine::ui;
 
 namespace {
 
-int Pref(const std::string& key) {
-    auto* p = GamePrefs();
-    return p ? p->GetInt(key) : 0;
-}
 
 }  // namespace
 
@@ -62,7 +59,7 @@ void PArenaLoading::Show(bool value) {
 
 void PArenaLoading::LoadBlueTeam() {
     if (auto* p = GamePrefs(); p && txtNameBlue) txtNameBlue->SetText(p->GetString(SS::saveArenaName));
-    for (int i = 0; i < 5; ++i) ShowArenaPicture(monsterBlue[size_t(i)], Pref(*game::ArenaRanking::TeamKey(i)));
+    for (int i = 0; i < 5; ++i) ShowArenaPicture(monsterBlue[size_t(i)], result_flow::PrefInt(*game::ArenaRanking::TeamKey(i)));
 }
 
 std::string PArenaLoading::LoadRedMonster() {
@@ -104,7 +101,7 @@ void ArenaMonsterView::Show(bool value) {
     for (int i = 0; i < 5; ++i) {
         ui::Image* img = imgAvatarMonster[size_t(i)];
         if (!img) continue;
-        int id = Pref(*game::ArenaRanking::TeamKey(i));
+        int id = result_flow::PrefInt(*game::ArenaRanking::TeamKey(i));
         if (auto* parent = img->node()->parent())
             if (auto* bg = parent->GetComponent<ui::Image>()) bg->color = engine::Color(1.f, 1.f, 1.f, 1.f);
         ShowArenaPicture(img, id);

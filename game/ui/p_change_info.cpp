@@ -8,6 +8,7 @@
 #include "engine/ui/tweens.h"
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
+#include "game/ui/s_win.h"
 #include "game/level/game_controller.h"
 #include "game/modes/arena_ranking.h"
 #include "game/ui/s_arena.h"
@@ -18,10 +19,6 @@ namespace ui = engine::ui;
 
 namespace {
 
-int Pref(const std::string& key) {
-    auto* p = GamePrefs();
-    return p ? p->GetInt(key) : 0;
-}
 
 }  // namespace
 
@@ -29,7 +26,7 @@ int Pref(const std::string& key) {
 
 void ArenaAvatar::OnSpawn(int _IDMonster) {
     IDMonster = _IDMonster;
-    if (imgBorder) imgBorder->node()->SetActive(IDMonster == Pref(SS::saveAvatar));
+    if (imgBorder) imgBorder->node()->SetActive(IDMonster == result_flow::PrefInt(SS::saveAvatar));
     ShowArenaPicture(imgAvatar, IDMonster);
 }
 
@@ -74,7 +71,7 @@ void PChangeInfo::Show(bool value) {
     }
     if (imgBG) imgBG->anchoredPosition = Vec2(0.f, 1250.f);
     LoadAvatar();
-    ShowArenaPicture(mainAvatar, Pref(SS::saveAvatar));
+    ShowArenaPicture(mainAvatar, result_flow::PrefInt(SS::saveAvatar));
     if (allChooseMonster) allChooseMonster->anchoredPosition = Vec2(0.f);
     if (allChooseAvatar) allChooseAvatar->anchoredPosition = Vec2(700.f, 0.f);
     if (btnAllChooseMonster) btnAllChooseMonster->sprite = spritesChooseMonster[1];
@@ -82,7 +79,7 @@ void PChangeInfo::Show(bool value) {
     for (int i = 0; i < 5; ++i) {
         ArenaMonsterSlot* slot = allSlotMonster[size_t(i)];
         if (!slot) continue;
-        int id = Pref(*game::ArenaRanking::TeamKey(i));
+        int id = result_flow::PrefInt(*game::ArenaRanking::TeamKey(i));
         slot->Set(id > 0 && SArena::CheckMonsterAvailable(id) ? id : -1);
     }
     // The stored name shows until something is typed.

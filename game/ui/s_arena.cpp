@@ -7,6 +7,7 @@
 #include "engine/ui/tweens.h"
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
+#include "game/ui/s_win.h"
 #include "game/level/game_controller.h"
 #include "game/level/monster_view.h"
 #include "game/modes/arena_match.h"
@@ -23,10 +24,6 @@ namespace {
 const engine::Color kWhite(1.f, 1.f, 1.f, 1.f);
 const engine::Color kNone(0.f, 0.f, 0.f, 0.f);
 
-int Pref(const std::string& key) {
-    auto* p = GamePrefs();
-    return p ? p->GetInt(key) : 0;
-}
 
 std::string PrefText(const std::string& key) {
     auto* p = GamePrefs();
@@ -35,7 +32,7 @@ std::string PrefText(const std::string& key) {
 
 std::array<int, 5> StoredTeam() {
     std::array<int, 5> t{};
-    for (int i = 0; i < 5; ++i) t[size_t(i)] = Pref(*game::ArenaRanking::TeamKey(i));
+    for (int i = 0; i < 5; ++i) t[size_t(i)] = result_flow::PrefInt(*game::ArenaRanking::TeamKey(i));
     return t;
 }
 
@@ -102,13 +99,13 @@ void SArena::Show(bool value) {
 }
 
 void SArena::GetMainPlayerInfor() {
-    ShowArenaPicture(playerMainAvatar, Pref(SS::saveAvatar));
-    ShowMedal(imgMainTopRank, txtMainRank, Pref(SS::saveArenaRank), spriteTopRank);
-    if (txtMainPoint) txtMainPoint->SetText(std::to_string(Pref(SS::saveArenaPoint)));
+    ShowArenaPicture(playerMainAvatar, result_flow::PrefInt(SS::saveAvatar));
+    ShowMedal(imgMainTopRank, txtMainRank, result_flow::PrefInt(SS::saveArenaRank), spriteTopRank);
+    if (txtMainPoint) txtMainPoint->SetText(std::to_string(result_flow::PrefInt(SS::saveArenaPoint)));
     if (txtMainName) txtMainName->SetText(PrefText(SS::saveArenaName));
     for (int i = 0; i < 5; ++i) {
         const std::string& key = *game::ArenaRanking::TeamKey(i);
-        int id = Pref(key);
+        int id = result_flow::PrefInt(key);
         bool available = CheckMonsterAvailable(id);
         ShowArenaPicture(monsterMainAvatar[size_t(i)], id > 0 && available ? id : 0);
         // A member that left the bar (released or traded) leaves the team.
@@ -142,13 +139,13 @@ void SArena::LoadTop100ArenaPlayerData() {
         }
         content->sizeDelta.y = 110.f * float(table.size()) + 10.f;
     }
-    const int mine = Pref(SS::saveArenaRank);
+    const int mine = result_flow::PrefInt(SS::saveArenaRank);
     for (size_t i = 0; i < table.size() && i < allArenaPlayerInfor.size(); ++i) {
         ArenaPlayerInfor* row = allArenaPlayerInfor[i];
         if (!row) continue;
         const game::ArenaData100& r = table[i];
         if (int(i) + 1 == mine)
-            Fill(*row, int(i), PrefText(SS::saveArenaName), Pref(SS::saveArenaPoint), Pref(SS::saveAvatar), StoredTeam());
+            Fill(*row, int(i), PrefText(SS::saveArenaName), result_flow::PrefInt(SS::saveArenaPoint), result_flow::PrefInt(SS::saveAvatar), StoredTeam());
         else
             Fill(*row, int(i), r.nameArena.value_or(std::string()), r.pointArena, r.avatarArena,
                  {r.monster1Arena, r.monster2Arena, r.monster3Arena, r.monster4Arena, r.monster5Arena});
@@ -169,7 +166,7 @@ void SArena::BtnBattle() {
     auto* ui = UIManager::ins;
     if (!gc || !ui || !ui->pArenaLoading || leaving_) return;
     PlayUiSound("Click");
-    int level = Pref(SS::saveLevel);
+    int level = result_flow::PrefInt(SS::saveLevel);
     std::string type = SHome::LevelTypeName(SHome::LevelKind(level));
     gc->timeStartLevel = float(node()->scene()->time.time);
     gc->gameMode = "Arena";
