@@ -976,11 +976,11 @@ PLogin* BuildLogin(Node* parent, const json& root, const json& colors, const con
 
 Toast* BuildToast(Node* parent, const json& root, const content::Where& at, const Art& art) {
     // Above the hints of the lower half (the first-play hint over home sits at 565).
-    auto* bg = Picture(parent, "Toast", art.pill, Vec2(0.f), Vec2(460.f, 76.f), Color(0.05f, 0.08f, 0.15f, 0.82f));
-    Anchored(bg->node()->GetComponent<ui::RectTransform>(), Vec2(0.5f, 0.f), Vec2(0.f, 720.f), Vec2(460.f, 76.f));
+    auto* bg = Picture(parent, "Toast", art.pill, Vec2(0.f), Vec2(410.f, 72.f), Color(0.05f, 0.08f, 0.15f, 0.82f));
+    Anchored(bg->node()->GetComponent<ui::RectTransform>(), Vec2(0.5f, 0.f), Vec2(0.f, 720.f), Vec2(410.f, 72.f));
     auto* toast = bg->node()->AddComponent<Toast>();
     toast->background = bg;
-    toast->label = Label(bg->node(), "Text", content::Require<std::string>(root, "comingSoon", at), Vec2(0.f, 2.f), Vec2(440.f, 70.f), 34.f);
+    toast->label = Label(bg->node(), "Text", content::Require<std::string>(root, "comingSoon", at), Vec2(0.f, 2.f), Vec2(390.f, 66.f), 30.f);
     toast->label->wrap = false;
     toast->seconds = content::Optional<float>(root, "toastSeconds", at, 1.4f);
     bg->node()->SetActive(false);

@@ -88,6 +88,8 @@ TEST(WindowLayout, HomeFitsEveryWindowAndTheBarLeavesPlayFree) {
         Window w(sz);
         ASSERT_EQ(w.s.ui->currentScreen, ScreenX::SHome);
         EXPECT_FALSE(RectOf(w.s.home->btnPlay).Overlaps(w.Bar()));
+        for (auto* t : w.s.home->node()->GetComponentsInChildren<engine::ui::Text>())
+            EXPECT_FALSE(RectOf(t).Overlaps(w.Bar())) << "caption \"" << t->text << "\" over the bar";
         w.ExpectButtonsReachable("home");
         // The first slots of the bar are in the window and big enough for a thumb.
         auto& slots = w.s.ui->monsterView->allBallButton;
