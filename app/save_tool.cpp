@@ -1,71 +1,139 @@
 #include "app/save_tool.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <exception>
 #include <iostream>
-#include <sstream>
 #include <string>
 
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
 #include "game/data/save_json.h"
 #include "game/data/save_system.h"
+#include "game/foundation/boot.h"
+#include "game/scene/content_error.h"
+#include "game/scene/main_scene.h"
 
 namespace {
+
+// No JSON of a save the game can read comes near this.
+constexpr size_t kMaxJsonBytes = 64u << 20;
 
 int Usage() {
     std::fprintf(stderr, "usage: velmora save dump FILE | velmora save write JSON FILE\n");
     return 2;
 }
 
-bool ReadText(const std::string& source, std::string& text) {
-    std::ostringstream ss;
-    if (source == "-") {
-        ss << std::cin.rdbuf();
-    } else {
-        std::ifstream in(source, std::ios::binary);
-        if (!in) return false;
-        ss << in.rdbuf();
+// Reads at most kMaxJsonBytes of a file or of standard input ("-"); `error` says why not.
+bool ReadText(const std::string& source, std::string& text, std::string& error) {
+    int fd = source == "-" ? STDIN_FILENO : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("cannot read ") + source + ": " + std::strerror(errno);
+        return false;
     }
-    text = ss.str();
-    return true;
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::string("cannot read ") + source + ": " + std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        if (text.size() + size_t(n) > kMaxJsonBytes) {
+            error = source + " is larger than any save's JSON (" + std::to_string(kMaxJsonBytes >> 20) + " MiB)";
+            ok = false;
+            break;
+        }
+        text.append(buf, size_t(n));
+    }
+    if (fd != STDIN_FILENO) ::close(fd);
+    return ok;
+}
+
+// The limits the game reads its save files with: from the content when it loads, else the
+// format's own.
+game::SaveBounds GameBounds() {
+    try {
+        engine::log::SetConsoleEnabled(false);
+        auto content = scene::LoadContent(engine::ContentDir());
+        engine::log::SetConsoleEnabled(true);
+        return SaveBoundsOf(*content);
+    } catch (const std::exception& e) {
+        engine::log::SetConsoleEnabled(true);
+        std::fprintf(stderr, "velmora save: warning: content not read (%s); checking against the format's limits only\n",
+                     e.what());
+        return {};
+    }
+}
+
+int Dump(const std::string& path) {
+    std::string error;
+    game::SaveSystem::SetBounds(GameBounds());
+    auto save = game::SaveSystem::Inspect(path, &error);
+    if (!save) {
+        std::fprintf(stderr, "velmora save dump: %s: %s\n", path.c_str(), error.c_str());
+        return 1;
+    }
+    bool replaced = false;
+    std::string text = game::SaveGameToJsonText(*save, &replaced);
+    if (replaced)
+        std::fprintf(stderr,
+                     "velmora save dump: warning: %s holds text that is not UTF-8; it is shown with replacement "
+                     "characters (U+FFFD), and writing this JSON back would change it\n",
+                     path.c_str());
+    std::cout << text << "\n";
+    return 0;
+}
+
+int Write(const std::string& source, const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "velmora save write: %s is not a regular file; only save files are written\n", path.c_str());
+        return 1;
+    }
+    std::string text, error;
+    if (!ReadText(source, text, error)) {
+        std::fprintf(stderr, "velmora save write: %s\n", error.c_str());
+        return 1;
+    }
+    // The game's own files are held to what the game writes; any other file to the format.
+    const game::SaveFile file = game::SaveFileOf(path);
+    auto bytes = game::SaveFileFromJsonText(text, file, file == game::SaveFile::Other ? game::SaveBounds{} : GameBounds(),
+                                            &error);
+    if (!bytes) {
+        std::fprintf(stderr, "velmora save write: %s: %s\n", source.c_str(), error.c_str());
+        return 1;
+    }
+    auto save = game::DecodeSaveGame(*bytes).save;
+    if (!save || !game::SaveSystem::SaveData(*save, path)) {
+        std::fprintf(stderr, "velmora save write: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int RunSaveTool(int argc, char** argv) {
     if (argc < 1) return Usage();
-    std::string cmd = argv[0];
-    if (cmd == "dump" && argc == 2) {
-        std::string error;
-        auto save = game::SaveSystem::Inspect(argv[1], &error);
-        if (!save) {
-            std::fprintf(stderr, "velmora save dump: %s: %s\n", argv[1], error.c_str());
-            return 1;
-        }
-        std::cout << game::SaveGameToJson(*save).dump(2) << "\n";
-        return 0;
+    try {
+        std::string cmd = argv[0];
+        if (cmd == "dump" && argc == 2) return Dump(argv[1]);
+        if (cmd == "write" && argc == 3) return Write(argv[1], argv[2]);
+        return Usage();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora save: %s\n", e.what());
+        return 1;
+    } catch (...) {
+        std::fprintf(stderr, "velmora save: unexpected failure\n");
+        return 1;
     }
-    if (cmd == "write" && argc == 3) {
-        std::string text;
-        if (!ReadText(argv[1], text)) {
-            std::fprintf(stderr, "velmora save write: cannot read %s\n", argv[1]);
-            return 1;
-        }
-        auto json = nlohmann::ordered_json::parse(text, nullptr, false);
-        if (json.is_discarded()) {
-            std::fprintf(stderr, "velmora save write: %s is not valid JSON\n", argv[1]);
-            return 1;
-        }
-        std::string error;
-        auto save = game::SaveGameFromJson(json, &error);
-        if (!save) {
-            std::fprintf(stderr, "velmora save write: %s\n", error.c_str());
-            return 1;
-        }
-        if (!game::SaveSystem::SaveData(*save, argv[2])) {
-            std::fprintf(stderr, "velmora save write: cannot write %s\n", argv[2]);
-            return 1;
-        }
-        return 0;
-    }
-    return Usage();
 }

@@ -1,5 +1,7 @@
 #include "game/data/save_json.h"
 
+#include "game/data/save_system.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -157,6 +159,65 @@ SaveGame FromJsonImpl(const ordered_json& j) {
 }  // namespace
 
 ordered_json SaveGameToJson(const SaveGame& save) { return SaveGameToJsonImpl(save); }
+
+bool IsUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t n = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07;
+        else return false;
+        if (text.size() - i <= n) return false;
+        for (size_t k = 1; k <= n; ++k) {
+            const unsigned char d = static_cast<unsigned char>(text[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = cp << 6 | (d & 0x3F);
+        }
+        // No overlong forms, no surrogates, nothing past U+10FFFF.
+        static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+std::string SaveGameToJsonText(const SaveGame& save, bool* replaced) {
+    bool bad = false;
+    if (save.arenaData100s)
+        for (const auto& r : *save.arenaData100s)
+            if (r && r->nameArena && !IsUtf8(*r->nameArena)) bad = true;
+    if (replaced) *replaced = bad;
+    return SaveGameToJsonImpl(save).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::vector<uint8_t>> SaveFileFromJsonText(std::string_view text, SaveFile file,
+                                                         const SaveBounds& bounds, std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<std::vector<uint8_t>> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    auto json = ordered_json::parse(text.begin(), text.end(), nullptr, false);
+    if (json.is_discarded()) return fail("not valid JSON");
+    std::string why;
+    auto save = SaveGameFromJson(json, &why);
+    if (!save) return fail(why);
+    why = CheckSave(*save, file, bounds);
+    if (!why.empty()) return fail(why);
+    std::vector<uint8_t> bytes = EncodeSaveGame(*save);
+    if (bytes.size() > SaveSystem::kMaxFileBytes)
+        return fail("the file would be " + std::to_string(bytes.size()) + " bytes, more than the game reads (" +
+                    std::to_string(SaveSystem::kMaxFileBytes) + ")");
+    // The game's reader has the last word: whatever it would refuse is not written.
+    DecodeResult back = DecodeSaveGame(bytes);
+    if (!back.save) return fail("the game would not read it back: " + back.error);
+    return bytes;
+}
 
 std::optional<SaveGame> SaveGameFromJson(const ordered_json& json, std::string* error) {
     try {

@@ -210,7 +210,8 @@ std::optional<SaveGame> SaveSystem::Inspect(const std::string& path, std::string
         return std::nullopt;
     };
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return fail("no such file");
+    if (!std::filesystem::is_regular_file(path, ec))
+        return fail(std::filesystem::exists(path, ec) ? "not a regular file" : "no such file");
     std::vector<uint8_t> bytes;
     int err = 0;
     switch (ReadFile(path, bytes, err)) {

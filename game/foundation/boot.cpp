@@ -18,8 +18,7 @@
 #include "game/services/send_event_manager.h"
 #include "game/ui/layout_helpers.h"
 
-// The most the game can write into each save file, from the content it plays.
-static game::SaveBounds SaveBoundsOf(const scene::GameContent& c) {
+game::SaveBounds SaveBoundsOf(const scene::GameContent& c) {
     game::SaveBounds b;
     b.barSlots = size_t(c.bar.maxSlots);
     b.species = c.monsters ? c.monsters->species().size() : 0;

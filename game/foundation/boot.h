@@ -4,14 +4,19 @@
 #include <string>
 
 #include "engine/core/scene.h"
+#include "game/data/save_game.h"
 
 namespace scene {
+struct GameContent;
 struct GameRuntime;
 }
 
 // Scene indices: the loading scene and the main scene.
 inline constexpr int kSceneLoading = 0;
 inline constexpr int kSceneMain = 1;
+
+// The most the game writes into each save file, from the content it plays.
+game::SaveBounds SaveBoundsOf(const scene::GameContent& content);
 
 // Opens the player's data in `dataDir`, reads the content, registers the game's scenes and
 // loads the loading scene, which then loads the main scene. On a content or data error returns
