@@ -11,6 +11,7 @@
 #include "engine/core/scene.h"
 #include "engine/platform/application.h"
 #include "engine/platform/device.h"
+#include "engine/platform/frame_pacer.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
@@ -89,6 +90,9 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
     }
 
     engine::device::SetKeepScreenOn(true);
+    // Without vsync in effect the frames would come as fast as the machine draws them.
+    engine::SystemPacerClock clock;
+    engine::FramePacer pacer(clock, window->refreshRate());
     if (opt.autoplay > 0) {
         // Attract mode: the built-in player at the pace of the screen; closing the window stops it.
         std::vector<engine::InputEvent> pending;
@@ -99,6 +103,7 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
             syncScreen();
             scene.Step(1.f / 60.f);
             window->SwapBuffers();
+            pacer.EndFrame();
         };
         return ReportAutoplay(autoplay::Run(scene, opt.autoplay, frame, stdout));
     }
@@ -114,6 +119,7 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
         last = now;
         scene.Step(dt);
         window->SwapBuffers();
+        pacer.EndFrame();
     }
     return 0;
 }

@@ -169,6 +169,13 @@ int Window::drawableWidth() const { int w, h; SDL_GL_GetDrawableSize(impl_->wind
 int Window::drawableHeight() const { int w, h; SDL_GL_GetDrawableSize(impl_->window, &w, &h); return h; }
 float Window::dpiScale() const { return width() > 0 ? float(drawableWidth()) / float(width()) : 1.f; }
 
+double Window::refreshRate() const {
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(impl_->window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0.0;
+    return double(mode.refresh_rate);
+}
+
 void Window::SetTextInput(bool on) {
     if (on == impl_->textInput) return;
     impl_->textInput = on;

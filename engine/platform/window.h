@@ -32,6 +32,8 @@ public:
     int drawableWidth() const;   // pixels
     int drawableHeight() const;
     float dpiScale() const;
+    // The refresh rate of the display the window is on, in frames per second; 0 when unknown.
+    double refreshRate() const;
     // Shows the on-screen keyboard / starts IME text input while a text field is focused.
     void SetTextInput(bool on);
     // Seconds since an arbitrary start, monotonic.
