@@ -32,6 +32,8 @@ public:
 
     // Marks the match begun (`isInArena`), slides both teams in and starts the loading bar.
     void Show(bool value) override;
+    // The match is on its way: the back key waits (the lobby below must not take it).
+    bool Back() override { return true; }
     void LoadBlueTeam();
     void LoadRedTeam();
     // Draws the opponent team by the player's arena rank; returns the opponent's name.

@@ -4,6 +4,7 @@
 #include "engine/ui/builder.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "game/ui/layout_helpers.h"
 
 namespace ui = engine::ui;
 
@@ -15,7 +16,7 @@ void SaveWarning::Update() {
 }
 
 SaveWarning* SaveWarning::Create(engine::Scene& scene, engine::Node* parent) {
-    ui::Canvas* canvas = ui::CreateCanvas(scene, "SaveWarningCanvas", {720.f, 1280.f}, 0.f, parent);
+    ui::Canvas* canvas = CreateScaledCanvas(scene, "SaveWarningCanvas", parent);
     canvas->sortingOrder = 100;
     auto* w = canvas->node()->AddComponent<SaveWarning>();
     w->background = ui::CreateImage(canvas->node(), "SaveWarning", {0.f, 560.f}, {700.f, 96.f},

@@ -253,3 +253,15 @@ TEST(BackKey, AClearedMapGoesOnToTheWinScreen) {
     EXPECT_FALSE(sawHome) << "the back key during the win sequence left the level";
     EXPECT_TRUE(g.s.f.ts().StepUntil([&] { return g.Screen() == ScreenX::SWin; }, 5.f));
 }
+
+TEST(BackKey, TheArenaLoadingWaitsForItsMatch) {
+    Game g;
+    g.TapHomeButton(g.s.home->groupRightBtn, "btnArena");
+    g.s.f.ts().StepSeconds(0.7f);
+    ASSERT_EQ(g.Screen(), ScreenX::SArena);
+    g.s.ui->ShowPopup(Popup::PArenaLoading);
+    g.s.f.ts().Step();
+    g.Back(1.f);
+    EXPECT_NE(g.Screen(), ScreenX::SHome) << "the lobby below did not take the press";
+    EXPECT_EQ(g.s.ui->currentPopup, Popup::PArenaLoading);
+}
