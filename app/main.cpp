@@ -5,6 +5,7 @@
 
 #include "app/gallery.h"
 #include "app/options.h"
+#include "game/autoplay/arena_autoplay.h"
 #include "game/autoplay/autoplay.h"
 #include "app/save_tool.h"
 #include "app/windowed.h"
@@ -23,6 +24,21 @@ int ReportAutoplay(const autoplay::Result& r) {
         return 1;
     }
     std::printf("autoplay: %d won, %d lost\n", r.won, r.lost);
+    return 0;
+}
+
+autoplay::Result PlayBot(const Options& opt, engine::Scene& scene, std::function<void()> step, std::FILE* out) {
+    if (opt.autoplayArena > 0) return autoplay::RunArena(scene, opt.autoplayArena, std::move(step), out);
+    return autoplay::Run(scene, opt.autoplay, std::move(step), out);
+}
+
+int ReportBot(const Options& opt, const autoplay::Result& r) {
+    if (opt.autoplayArena <= 0) return ReportAutoplay(r);
+    if (r.stalled) {
+        std::fprintf(stderr, "arena: no match ended within 300 s of game time (%d won, %d lost)\n", r.won, r.lost);
+        return 1;
+    }
+    std::printf("arena: %d won, %d lost\n", r.won, r.lost);
     return 0;
 }
 
@@ -45,7 +61,7 @@ static int RunHeadless(const Options& opt, const std::filesystem::path& dataDir)
     runtime->debugTools = opt.debug;
     const float dt = 1.f / 60.f;
     int rc = 0;
-    if (opt.autoplay > 0) rc = ReportAutoplay(autoplay::Run(scene, opt.autoplay, [&] { scene.Step(dt); }, stdout));
+    if (opt.autoplay > 0 || opt.autoplayArena > 0) rc = ReportBot(opt, PlayBot(opt, scene, [&] { scene.Step(dt); }, stdout));
     else
         for (long long i = 0; opt.frames < 0 || i < opt.frames; ++i) scene.Step(dt);
     return rc != 0 ? rc : ReportUnsaved();

@@ -52,6 +52,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.autoplay = int(n);
+        } else if (a == "--autoplay-arena") {
+            const char* v = value("--autoplay-arena");
+            long long n;
+            if (!v) return false;
+            if (!ParseInt(v, n) || n < 1 || n > 100000) {
+                error = "--autoplay-arena needs a number of matches (1 or more), not '" + std::string(v) + "'";
+                return false;
+            }
+            o.autoplayArena = int(n);
         } else if (a == "--demo") {
             o.demo = true;
         } else if (a == "--debug") {
@@ -122,6 +131,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = "--at goes with --screenshot FILE";
         return false;
     }
+    if (o.autoplay > 0 && o.autoplayArena > 0) {
+        error = "--autoplay and --autoplay-arena cannot be used together";
+        return false;
+    }
     if (!o.screenshot.empty() && o.headless) {
         error = "--screenshot draws the game and cannot be used with --headless";
         return false;
@@ -141,8 +154,11 @@ const char* HelpText() {
            "  --window WxH      window size in points (default 450x800, portrait)\n"
            "  --screenshot FILE render the game and write a PNG of the window's size, then exit\n"
            "  --at SECONDS      game time of the screenshot (default 0); the game steps 1/60 s per frame,\n"
-           "                    and with --autoplay the built-in player plays until then\n"
+           "                    and with --autoplay or --autoplay-arena the built-in player plays until then\n"
            "  --autoplay N      the built-in player plays N levels (with --headless as fast as possible)\n"
+           "  --autoplay-arena N\n"
+           "                    the built-in player plays N arena matches (the tutorial first on a fresh\n"
+           "                    install), printing \"match=K result=won|lost rank=R points=P time=S\" per match\n"
            "  --debug           show the debug tools: \"+ALL\" on home (every monster) and the shop's level jump\n"
            "  --demo            show the engine's demo scene (sky, shapes, text, a button) instead of the game\n"
            "  --gallery DIR     render contact sheets of every monster, map, boss, ball and glove into DIR\n"

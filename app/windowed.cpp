@@ -69,11 +69,11 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
         renderer->enabled = false;
         const float dt = 1.f / 60.f;
         const auto reached = [&] { return scene.time.time + 1e-6 >= opt.at; };
-        if (opt.autoplay > 0) {
+        if (opt.autoplay > 0 || opt.autoplayArena > 0) {
             struct TimeReached {};
             std::unique_ptr<std::FILE, int (*)(std::FILE*)> sink(std::fopen("/dev/null", "w"), std::fclose);
             try {
-                autoplay::Run(scene, opt.autoplay, [&] {
+                PlayBot(opt, scene, [&] {
                     if (reached()) throw TimeReached{};
                     scene.Step(dt);
                 }, sink ? sink.get() : stdout);
@@ -93,7 +93,7 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
     // Without vsync in effect the frames would come as fast as the machine draws them.
     engine::SystemPacerClock clock;
     engine::FramePacer pacer(clock, window->refreshRate());
-    if (opt.autoplay > 0) {
+    if (opt.autoplay > 0 || opt.autoplayArena > 0) {
         // Attract mode: the built-in player at the pace of the screen; closing the window stops it.
         std::vector<engine::InputEvent> pending;
         auto frame = [&] {
@@ -105,7 +105,7 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
             window->SwapBuffers();
             pacer.EndFrame();
         };
-        return ReportAutoplay(autoplay::Run(scene, opt.autoplay, frame, stdout));
+        return ReportBot(opt, PlayBot(opt, scene, frame, stdout));
     }
     double last = engine::Window::Now();
     std::vector<engine::InputEvent> input;
