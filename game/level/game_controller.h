@@ -75,6 +75,9 @@ public:
     bool isChoosingBuff = false;
     bool winChecked = false;
     bool isInArena = false;
+    // Which load of the tutorial level is on the map (each load has its own number); 0 while
+    // any other level is.
+    int tutorialLevel = 0;
     MapController* preMap = nullptr;
     std::vector<engine::ui::SpritePtr> allAvatar;
     MapController* currentMap = nullptr;

@@ -87,6 +87,7 @@ static void PlaceAvatar(GameController& gc) {
 
 void GameController::LoadLevel() {
     isPlaying = false;
+    tutorialLevel = 0;
     DropMapAndBoss(*this);
     int n = LevelNumber();
     int t = ReadInt(LevelTypeRow(), 14);
@@ -339,6 +340,8 @@ engine::Node* GameController::InstantiateEnemyMonster(MonsterInfo* monster, Vec3
 }
 
 void GameController::LoadTutorial() {
+    static int loads = 0;
+    tutorialLevel = ++loads;
     DropMapAndBoss(*this);
     currentMap = SpawnMap(*this, allNormalMaps);
     if (!currentMap) return;

@@ -20,6 +20,7 @@
 #include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
 #include "game/ui/p_change_info.h"
+#include "game/ui/tutorial.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -160,11 +161,11 @@ void BtnChoseMonster::ChooseMonster(bool isPlayerClick) {
     auto* gc = GameController::ins;
     auto* ui = UIManager::ins;
     if (!gc) return;
-    if (ui && ui->IsPopup(Popup::PTutorial4)) {
+    // The hurt-monster hint waits for the player's own choice (not a slot the game picks, as
+    // a new slot from the slot button is); then says what to do with what the hand holds.
+    if (ui && isPlayerClick && ui->IsPopup(Popup::PTutorial4)) {
         ui->ShowPopup(Popup::None);
-        node()->scene()->tweens().Timer(0.5f, this)->OnComplete([] {
-            if (UIManager::ins) UIManager::ins->ShowPopup(Popup::PTutorial3);
-        });
+        node()->scene()->tweens().Timer(0.5f, this)->OnComplete([] { tutorial::AfterChoose(); });
     }
     if (ui && ui->IsPopup(Popup::PChangeInfo)) {
         Click();

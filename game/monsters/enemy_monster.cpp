@@ -21,6 +21,7 @@
 #include "game/player/player_controller.h"
 #include "game/player/projectile_mover.h"
 #include "game/services/audio_manager.h"
+#include "game/ui/tutorial.h"
 #include "game/ui/ui_manager.h"
 
 using engine::Vec3;
@@ -261,8 +262,7 @@ void EnemyMonster::ResolveHit(const std::weak_ptr<engine::Component>& weakTarget
     if (monster_util::GroundDistance(node()->position(), t->node()->position()) <= Reach())
         t->health -= info->dmg * LevelDamageMultiplier(PrefInt(SS::saveLevel));
     if (t->healthBar) t->healthBar->SetValue(t->health);
-    if (PrefInt(SS::checkFirstTimePlay) == 1 && t->health <= t->maxHealth / 1.5f && UIManager::ins)
-        UIManager::ins->ShowPopup(Popup::PTutorial4);
+    if (t->health <= t->maxHealth / 1.5f) tutorial::PlayerMonsterHurt(t);
     auto* pm = t->node()->GetComponent<PlayerMonster>();
     if (t->health <= 0.f && pm && !pm->onDespawn) {
         if (pm->btnControllThisMonster) pm->btnControllThisMonster->MarkDead();
@@ -362,13 +362,8 @@ engine::Routine EnemyMonster::IEAfterCaught() {
     co_await engine::WaitSeconds(1.f);
     if (node()->activeInHierarchy() && PoolEnemyMonster::pool && PoolEnemyMonster::pool->IsSpawned(node()))
         PoolEnemyMonster::pool->Despawn(node());
-    if (PrefInt(SS::checkFirstTimePlay) == 1) {
-        if (UIManager::ins) UIManager::ins->ShowPopup(Popup::PTutorial3);
-        // Catching the last wild monster of the tutorial still ends it (else the map stays empty).
-        if (gameController->listEnemyMonster.empty()) gameController->CheckWin();
-    } else {
-        gameController->CheckWin();
-    }
+    // In the tutorial the next step is to throw the caught monster; the last catch ends it.
+    if (!tutorial::AfterCatch()) gameController->CheckWin();
 }
 
 void EnemyMonster::CatchFail(float resizeTime) {

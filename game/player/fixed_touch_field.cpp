@@ -10,6 +10,7 @@
 #include "game/level/game_controller.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/player/player_controller.h"
+#include "game/ui/tutorial.h"
 #include "game/ui/ui_manager.h"
 
 namespace {
@@ -47,6 +48,10 @@ void FixedTouchField::OnPointerDown(engine::ui::PointerEventData& e) {
         PointerOld = e.position;
     }
     auto* gc = GameController::ins;
+    // A new press closes the hint that asked for it (a press still held from before does not).
+    // A hint to throw stays, with the fight waiting, until the throw itself.
+    if (auto* ui = UIManager::ins)
+        if (ui->IsPopup(Popup::PTutorial2) || (ui->IsPopup(Popup::PTutorial3) && gc && gc->chosenMonster < 0)) ui->ShowPopup(Popup::None);
     if (!gc || !gc->player || gc->chosenMonster >= 0 || !InState(gc->player->clipHoldMons)) return;
     // Boss levels of the main line never start the catch gesture.
     int kind = gc->ReadInt(gc->LevelRow(), 14);
@@ -76,6 +81,8 @@ void FixedTouchField::OnPointerUp(engine::ui::PointerEventData& e) {
         }
     } else if (InState(gc->player->clipHoldMons)) {
         Fire("ThrowMons");
+        // The throw the hint asked for is done.
+        if (auto* ui = UIManager::ins; ui && ui->IsPopup(Popup::PTutorial3)) ui->ShowPopup(Popup::None);
     }
 }
 
@@ -95,8 +102,6 @@ void FixedTouchField::OnUpdate() {
         if (ui->IsPopup(Popup::PTutorial1)) {
             ui->ShowPopup(Popup::None);
             StartRoutine(IETutorial());
-        } else if (ui->IsPopup(Popup::PTutorial2) || ui->IsPopup(Popup::PTutorial3)) {
-            ui->ShowPopup(Popup::None);
         }
     }
     pressedTime += node()->scene()->time.deltaTime;
@@ -109,7 +114,7 @@ void FixedTouchField::OnUpdate() {
 // monster and the next hint shows.
 engine::Routine FixedTouchField::IETutorial() {
     co_await engine::WaitSeconds(2.f);
-    if (UIManager::ins) UIManager::ins->ShowPopup(Popup::PTutorial2);
+    tutorial::ShowHint(Popup::PTutorial2);
     Pressed = false;
     Fire("Catching");
     Fire("CatchCancel");

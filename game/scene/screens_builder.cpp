@@ -950,10 +950,11 @@ T* BuildHint(Node* parent, const char* name, const std::string& text, Vec2 ancho
     auto* label = Label(bubble->node(), "Text", text, Vec2(0.f, 2.f), size - Vec2(48.f, 20.f), 34.f);
     label->bestFit = true;
     label->minFontSize = 22.f;
+    t->label = label;
     if (pointer) {
         float side = std::string(pointer) == "hand" ? 96.f : 60.f;
         auto* arrow = Picture(root, "Pointer", art.icons.at(pointer), Vec2(0.f), Vec2(side), Color(1.f, 0.82f, 0.2f, 1.f));
-        Anchored(arrow->node()->GetComponent<ui::RectTransform>(), anchor, pointerPos, Vec2(side));
+        t->pointer = Anchored(arrow->node()->GetComponent<ui::RectTransform>(), anchor, pointerPos, Vec2(side));
         Rotate(arrow->node(), pointerAngle);
     }
     return t;
@@ -1036,6 +1037,9 @@ ScreenObjects BuildScreens(engine::Scene& scene, UIManager& uim, const std::file
                                      "triangle", Vec2(0.f, -60.f), 0.f);
     auto* t3 = BuildHint<PTutorial3>(popups, "PTutorial3", Text(tut, "PTutorial3", tw), mid, Vec2(0.f, -150.f), Vec2(600.f, 170.f), hint, art,
                                      nullptr, Vec2(0.f), 0.f);
+    t3->caughtText = Text(tut, "PTutorial3", tw);
+    t3->throwText = Text(tut, "PTutorial3Throw", tw);
+    t3->catchText = Text(tut, "PTutorial3Catch", tw);
     auto* t4 = BuildHint<PTutorial4>(popups, "PTutorial4", Text(tut, "PTutorial4", tw), bottom, Vec2(0.f, 330.f), Vec2(580.f, 120.f), hint,
                                      art, "triangle", Vec2(0.f, 245.f), 180.f);
     auto* t5 = BuildHint<PTutorial5>(popups, "PTutorial5", Text(tut, "PTutorial5", tw), bottom, Vec2(0.f, 565.f), Vec2(430.f, 120.f), hint,

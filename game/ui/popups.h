@@ -40,11 +40,39 @@ private:
 // it tried.
 bool OpenPrivacyPolicy(const std::string& url);
 
-class PTutorial1 : public UIController {};
-class PTutorial2 : public UIController {};
-class PTutorial3 : public UIController {};
-class PTutorial4 : public UIController {};
-class PTutorial5 : public UIController {};
+// A tutorial hint: a bubble that lets touches through, with its text and, for most, an arrow
+// at what to touch. With a target, the arrow stands over it while the hint shows.
+class TutorialHint : public UIController {
+public:
+    engine::ui::Text* label = nullptr;
+    engine::ui::RectTransform* pointer = nullptr;
+    engine::ui::RectTransform* target = nullptr;
+    float pointerGap = 12.f;  // between the arrow's tip and the target's top edge, in units
+
+    void Show(bool value) override;
+
+protected:
+    void OnUpdate() override { FollowTarget(); }
+
+private:
+    void FollowTarget();
+};
+
+class PTutorial1 : public TutorialHint {};
+class PTutorial2 : public TutorialHint {};
+// After a catch, and after a slot is chosen: what to do with what the hand now holds.
+class PTutorial3 : public TutorialHint {
+public:
+    std::string caughtText;  // a catch: throw the caught monster at the other one
+    std::string throwText;   // a monster in the hand: aim and let it go
+    std::string catchText;   // the empty capture box in the hand: hold it on a wild monster
+};
+// A player's monster hurt during the tutorial: the fight waits while the arrow shows its slot.
+class PTutorial4 : public TutorialHint {
+public:
+    int shownOnTutorial = 0;  // the tutorial load it was shown on: once per tutorial
+};
+class PTutorial5 : public TutorialHint {};
 
 // Not one of the manager's popups: whoever shows it, its close button hides it again.
 class PLogin : public UIController {

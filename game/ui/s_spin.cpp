@@ -1,4 +1,5 @@
 #include "game/ui/s_spin.h"
+#include "game/ui/s_home.h"
 
 #include <sstream>
 
@@ -270,6 +271,8 @@ void SSpin::BtnBack() {
     for (engine::Node* b : allSpinBall)
         if (b && b->IsAlive()) s.Destroy(b);
     allSpinBall.clear();
-    if (gc) gc->LoadLevel();
+    // Before the first play, home waits with the tutorial level, as it did before the spin.
+    if (gc && SHome::IsFirstPlay()) gc->LoadTutorial();
+    else if (gc) gc->LoadLevel();
     if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SHome);
 }

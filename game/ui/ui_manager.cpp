@@ -12,6 +12,7 @@
 #include "game/ui/s_ingame.h"
 #include "game/ui/s_exchange.h"
 #include "game/ui/s_spin.h"
+#include "game/ui/tutorial.h"
 #include "game/services/audio_manager.h"
 
 void UIController::Show(bool value) { node()->SetActive(value); }
@@ -125,9 +126,16 @@ void UIManager::ShowScreen(ScreenX s) {
     currentScreen = s;
     for (size_t i = 0; i < std::size(screens); ++i)
         if (screens[i]) screens[i]->Show(ids[i] == s);
+    // A tutorial hint goes with its screen; home shows its own again while the first play waits.
+    if (tutorial::IsHint(currentPopup) && tutorial::ScreenOf(currentPopup) != s) ShowPopup(Popup::None);
+    if (s == ScreenX::SHome && currentPopup == Popup::None && SHome::IsFirstPlay()) ShowPopup(Popup::PTutorial5);
 }
 
 void UIManager::ShowPopup(Popup p) {
+    // Closing a popup opened over home before the first play brings the play hint back.
+    if (p == Popup::None && currentScreen == ScreenX::SHome && currentPopup != Popup::None && currentPopup != Popup::PTutorial5 &&
+        SHome::IsFirstPlay())
+        p = Popup::PTutorial5;
     UIController* popups[] = {pSettings, pChangeInfo, pArenaLoading, pDaily, pTutorial1, pTutorial2, pTutorial3, pTutorial4, pTutorial5};
     for (size_t i = 0; i < std::size(popups); ++i)
         if (popups[i]) popups[i]->Show(int(i) + 1 == int(p));

@@ -195,16 +195,18 @@ TEST_F(MonsterBar, ATapDuringACatchCancelsIt) {
     EXPECT_EQ(gc->currentBtnChoseMonster, Slot(2));
 }
 
-TEST_F(MonsterBar, ATapDuringTheLastTutorialHintGoesBackToTheThrowHint) {
+// The hurt-monster hint of the tutorial waits for the player's own tap: a slot the game picks
+// itself (a new slot from the slot button) does not close it.
+TEST_F(MonsterBar, OnlyThePlayersTapClosesTheHurtMonsterHint) {
     gc->isPlaying = true;
     Fill(1, 1);
     bar->Show(true);
     ui->currentPopup = Popup::PTutorial4;
+    Slot(2)->ChooseMonster(false);
+    EXPECT_EQ(ui->currentPopup, Popup::PTutorial4);
     Tap(Slot(1)->node());
     EXPECT_EQ(ui->currentPopup, Popup::None);
     EXPECT_EQ(gc->currentBtnChoseMonster, Slot(1));
-    ts.StepSeconds(0.6f);
-    EXPECT_EQ(ui->currentPopup, Popup::PTutorial3);
 }
 
 TEST_F(MonsterBar, ASlotUnlockedAtThisLevelCelebratesOnceAtHome) {

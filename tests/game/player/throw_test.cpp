@@ -125,6 +125,10 @@ TEST_F(ThrowScene, ASecondFingersReleaseThrowsWhileTheFirstAims) {
 TEST_F(ThrowScene, TheFirstPressInTheTutorialLooksAtTheWildMonster) {
     EnemyMonster* e = SpawnWild(1, map->enemiesPos[1]->position());
     ASSERT_NE(e, nullptr);
+    // The tutorial level is played on the HUD.
+    prefs->SetInt(game::StaticString::checkFirstTimePlay, 1);
+    gc->tutorialLevel = 1;
+    UIManager::ins->currentScreen = ScreenX::SIngame;
     UIManager::ins->ShowPopup(Popup::PTutorial1);
     Press();
     ts.Step();

@@ -737,3 +737,21 @@ TEST(HomeLayout, CaptionsDrawOverTheButtonBelowThem) {
         }
     EXPECT_GE(pairs, 4) << "captions reach the buttons below them";
 }
+
+// A tutorial hint belongs to its screen: it goes when another screen comes, and home's own
+// hint comes back with home while the first play still waits.
+TEST(Popups, TutorialHintsGoWithTheirScreenAndHomesComesBack) {
+    ScreensFixture s;
+    s.f.ts().StepSeconds(1.f);
+    ASSERT_EQ(s.ui->currentPopup, Popup::PTutorial5);
+    s.home->BtnShop();
+    s.f.ts().Step();
+    EXPECT_EQ(s.ui->currentScreen, ScreenX::SShop);
+    EXPECT_EQ(s.ui->currentPopup, Popup::None) << "the play hint over the shop";
+    s.ui->ShowScreen(ScreenX::SHome);
+    EXPECT_EQ(s.ui->currentPopup, Popup::PTutorial5);
+    s.ui->ShowScreen(ScreenX::SIngame);
+    s.ui->ShowPopup(Popup::PTutorial3);
+    s.ui->ShowScreen(ScreenX::SWin);
+    EXPECT_EQ(s.ui->currentPopup, Popup::None) << "a level's hint over the level-clear screen";
+}
