@@ -15,6 +15,7 @@
 #include "engine/store/storage_status.h"
 #include "engine/crash/crash_handler.h"
 #include "game/foundation/boot.h"
+#include "game/scene/content_error.h"
 #include "game/scene/main_scene.h"
 #include "game/services/remote_config_manager.h"
 
@@ -67,7 +68,7 @@ static int RunHeadless(const Options& opt, const std::filesystem::path& dataDir)
     return rc != 0 ? rc : ReportUnsaved();
 }
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "save") == 0) return RunSaveTool(argc - 2, argv + 2);
     Options opt;
     std::string error;
@@ -89,4 +90,16 @@ int main(int argc, char** argv) {
     }
     RemoteConfigManager::commandLineUrl = opt.remoteConfig;
     return opt.headless ? RunHeadless(opt, dataDir) : RunWindowed(opt, dataDir);
+}
+
+int main(int argc, char** argv) {
+    // Content files built while the main scene loads (the screens, the avatar, the lights) are
+    // checked as they are read; a bad one ends start-up with its one line.
+    try {
+        return Run(argc, argv);
+    } catch (const content::ContentError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "velmora: %s\n", e.what());
+        return 1;
+    }
 }

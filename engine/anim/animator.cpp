@@ -58,6 +58,12 @@ std::vector<std::string> AnimatorController::Validate() const {
     if (!defaultState.empty() && !FindState(defaultState)) out.push_back("default state '" + defaultState + "' does not exist");
     for (auto& c : clips) {
         if (!(c.length > 0.f)) out.push_back("clip '" + c.name + "' has no length");
+        if (!(c.length <= 600.f)) out.push_back("clip '" + c.name + "' is longer than 600 s");
+        bool wild = false;
+        for (auto& t : c.tracks)
+            for (auto& k : t.keys)
+                wild = wild || !(k.t >= 0.f && k.t <= 600.f) || !glm::all(glm::lessThanEqual(glm::abs(k.value), Vec3(1e4f)));
+        if (wild) out.push_back("a key of clip '" + c.name + "' lies outside 0..600 s or beyond 10000");
         for (auto& e : c.events)
             if (e.time < 0.f || e.time > c.length || (c.loop && e.time >= c.length))
                 out.push_back("event '" + e.name + "' of clip '" + c.name + "' lies outside the clip");
@@ -65,12 +71,15 @@ std::vector<std::string> AnimatorController::Validate() const {
             if (!std::is_sorted(t.keys.begin(), t.keys.end(), [](auto& a, auto& b) { return a.t < b.t; }))
                 out.push_back("a track of clip '" + c.name + "' has keys out of order");
     }
-    for (auto& s : states)
+    for (auto& s : states) {
         if (!s.clip.empty() && !FindClip(s.clip)) out.push_back("state '" + s.name + "' plays unknown clip '" + s.clip + "'");
+        if (!(s.speed >= 0.f && s.speed <= 100.f)) out.push_back("state '" + s.name + "' has a speed outside 0..100");
+    }
     for (auto& t : transitions) {
         if (t.from != "*" && !FindState(t.from)) out.push_back("transition from unknown state '" + t.from + "'");
         if (!FindState(t.to)) out.push_back("transition to unknown state '" + t.to + "'");
         if (t.trigger.empty() && t.exitTime < 0.f) out.push_back("transition " + t.from + " -> " + t.to + " has neither trigger nor exit time");
+        if (!(t.exitTime <= 100.f)) out.push_back("transition " + t.from + " -> " + t.to + " has an exit time beyond 100");
     }
     return out;
 }
@@ -111,7 +120,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
                 else return fail("clip '" + clip.name + "': unknown track property '" + prop + "'");
                 t.smooth = jt.value("smooth", true);
                 for (auto& k : jt.at("keys")) {
-                    if (!k.is_array() || k.size() != 4) return fail("clip '" + clip.name + "': a key is not [t, x, y, z]");
+                    if (!k.is_array() || k.size() != 4 || !std::all_of(k.begin(), k.end(), [](auto& x) { return x.is_number(); }))
+                        return fail("clip '" + clip.name + "': a key is not [t, x, y, z]");
                     t.keys.push_back({k[0].get<float>(), Vec3(k[1].get<float>(), k[2].get<float>(), k[3].get<float>())});
                 }
                 clip.tracks.push_back(std::move(t));

@@ -124,6 +124,8 @@ std::string_view TextTable::Cell(int r, int c) const {
     return row[size_t(c)];
 }
 
+std::optional<int> ParseCellInt(std::string_view cell) { return ParseInt(cell); }
+
 int ReadInt(const TextTable& t, int r, int c) {
     std::string_view cell = t.Cell(r, c);
     if (cell.empty()) return -1;

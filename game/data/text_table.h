@@ -29,6 +29,8 @@ public:
     int RowCount() const { return int(rows_.size()); }
     // The cell at (r, c) under the rules above.
     std::string_view Cell(int r, int c) const;
+    // Number of cells of row r (0 past the last row).
+    int CellCount(int r) const { return r >= 0 && r < RowCount() ? int(rows_[size_t(r)].size()) : 0; }
 
 private:
     std::vector<std::vector<std::string>> rows_;
@@ -40,6 +42,8 @@ private:
 // integer (sign and surrounding white space allowed); else "1403" followed by the cell's last
 // character read as a number, or 14030 when that is no number either.
 int ReadInt(const TextTable& t, int r, int c);
+// The cell as a decimal 32-bit integer (sign and surrounding white space allowed), or nothing.
+std::optional<int> ParseCellInt(std::string_view cell);
 // As ReadInt with a decimal floating-point number; the same integer fallback.
 float ReadFloat(const TextTable& t, int r, int c);
 // The cell unchanged, or "Waiting For Name" for an empty cell.

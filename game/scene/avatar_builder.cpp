@@ -97,24 +97,24 @@ AvatarObjects BuildAvatar(engine::Scene& s, engine::Node* parent, const std::fil
     avatar->SetTag("Player");
     avatar->SetLayer(layers::kPlayer);
     auto* pc = avatar->AddComponent<PlayerController>();
-    pc->mouseSensitivity = content::Require<float>(j, "mouseSensitivity", at);
-    pc->throwForwardForce = content::Require<float>(j, "throwForwardForce", at);
-    pc->throwUpForce = content::Require<float>(j, "throwUpForce", at);
+    pc->mouseSensitivity = content::RequireIn(j, "mouseSensitivity", at, 0.001f, 100.f);
+    pc->throwForwardForce = content::RequireIn(j, "throwForwardForce", at, 0.f, 1000.f);
+    pc->throwUpForce = content::RequireIn(j, "throwUpForce", at, 0.f, 1000.f);
     pc->invertLook = content::Require<bool>(j, "invertLook", at);
 
     engine::Node* cam = s.CreateNode("FPSCamera", avatar);
     cam->SetTag("MainCamera");
     cam->SetLayer(layers::kPlayer);
-    cam->SetLocalPosition(engine::Vec3(0.f, content::Require<float>(j, "eyeHeight", at), 0.f));
+    cam->SetLocalPosition(engine::Vec3(0.f, content::RequireIn(j, "eyeHeight", at, 0.f, 50.f), 0.f));
     // The look starts tilted a little down the map (verticalRotation up is positive).
-    float lookDown = content::Require<float>(j, "lookDown", at);
+    float lookDown = content::RequireIn(j, "lookDown", at, -89.f, 89.f);
     pc->verticalRotation = -lookDown;
     cam->SetLocalEulerAngles(engine::Vec3(lookDown, 0.f, 0.f));
     auto* camera = cam->AddComponent<engine::Camera>();
-    camera->fieldOfView = content::Require<float>(j, "fieldOfView", at);
+    camera->fieldOfView = content::RequireIn(j, "fieldOfView", at, 10.f, 150.f);
     // A window taller than a phone keeps the phone's width of view: the map's sides, the
     // wild monsters and the exchange's pair stay in sight.
-    camera->minAspect = content::Optional<float>(j, "minAspect", at, 0.f);
+    camera->minAspect = content::OptionalIn(j, "minAspect", at, 0.f, 0.f, 10.f);
     camera->nearClip = 0.05f;
     pc->transMainCam = cam;
     pc->fpsCam = camera;
@@ -132,15 +132,14 @@ AvatarObjects BuildAvatar(engine::Scene& s, engine::Node* parent, const std::fil
     engine::Node* subRig = s.CreateNode("VSubCam", avatar);
     pc->vSubCam = subRig->AddComponent<CameraRig>();
     pc->vSubCam->cameraNode = cam;
-    pc->vSubCam->lookAtHeight = content::Require<float>(j, "bossViewLookHeight", at);
+    pc->vSubCam->lookAtHeight = content::RequireIn(j, "bossViewLookHeight", at, -50.f, 50.f);
     pc->vSubCam->SetEnabled(false);
 
     pc->laserPrefab = balls.catchBeam;
     pc->freeMonsterFX = balls.freeMonsterFX;
     pc->ballPhysicMat = balls.ballPhysicMat;
 
-    int size = content::Require<int>(j, "pictureSize", at);
-    if (size < 16) throw ContentError(at.file, "pictureSize", "must be at least 16");
+    int size = content::RequireIn(j, "pictureSize", at, 16, 1024);
     const auto& pics = content::RequireNode(j, "allAvatar", at);
     for (size_t i = 0; i < pics.size(); ++i) {
         Where w = (at / "allAvatar")[i];

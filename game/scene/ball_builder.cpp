@@ -186,7 +186,7 @@ Node* BuildBeam(engine::Scene& s, Node* parent, const BeamLook& d) {
 
 void Range2(const nlohmann::json& j, const char* field, const Where& at, float out[2]) {
     engine::Vec2 v = wj::RequireVec2(j, field, at);
-    if (v.x > v.y) throw ContentError(at.file, (at / field).path, "must be [min, max]");
+    if (!(v.x >= 0.f && v.x <= v.y && v.y <= 1000.f)) throw ContentError(at.file, (at / field).path, "must be [min, max] in 0..1000");
     out[0] = v.x, out[1] = v.y;
 }
 
@@ -196,19 +196,18 @@ BallContent LoadBalls(const std::filesystem::path& file) {
     nlohmann::json j = content::LoadJson(file);
     Where at{file.string(), ""};
     BallContent out;
-    float radius = content::Require<float>(j, "radius", at);
-    if (radius <= 0.f) throw ContentError(at.file, "radius", "must be above 0");
-    float shellAlpha = content::Require<float>(j, "shellAlpha", at);
+    float radius = content::RequireIn(j, "radius", at, 0.01f, 5.f);
+    float shellAlpha = content::RequireIn(j, "shellAlpha", at, 0.f, 1.f);
     const auto& pm = content::RequireNode(j, "physicMaterial", at);
-    out.ballPhysicMat.friction = content::Require<float>(pm, "friction", at / "physicMaterial");
-    out.ballPhysicMat.bounciness = content::Require<float>(pm, "bounciness", at / "physicMaterial");
+    out.ballPhysicMat.friction = content::RequireIn(pm, "friction", at / "physicMaterial", 0.f, 10.f);
+    out.ballPhysicMat.bounciness = content::RequireIn(pm, "bounciness", at / "physicMaterial", 0.f, 1.f);
 
     const auto& jb = content::RequireNode(j, "burst", at);
     Where bw = at / "burst";
     const auto& bc = content::RequireNode(jb, "colors", bw);
     if (!bc.is_array() || bc.size() != 2) throw ContentError(bw.file, bw.path + ".colors", "needs two colours");
     Burst burst{wj::ColorOf(bc[0], (bw / "colors")[0]), wj::ColorOf(bc[1], (bw / "colors")[1]),
-                content::Require<int>(jb, "count", bw), {}, {}, {}};
+                content::RequireIn(jb, "count", bw, 0, 500), {}, {}, {}};
     Range2(jb, "speed", bw, burst.speed);
     Range2(jb, "life", bw, burst.life);
     Range2(jb, "size", bw, burst.size);
@@ -242,12 +241,14 @@ BallContent LoadBalls(const std::filesystem::path& file) {
 
     const auto& jm = content::RequireNode(j, "beam", at);
     Where mw = at / "beam";
-    BeamLook beam{content::Require<float>(jm, "maxLength", mw), content::Require<float>(jm, "hitOffset", mw), {}, 0.f, 0.f,
+    BeamLook beam{content::RequireIn(jm, "maxLength", mw, 0.1f, 1000.f), content::RequireIn(jm, "hitOffset", mw, -10.f, 10.f), {}, 0.f, 0.f,
                   wj::RequireColor(jm, "start", mw), wj::RequireColor(jm, "end", mw), wj::RequireColor(jm, "hitColor", mw)};
     engine::Vec2 wdt = wj::RequireVec2(jm, "width", mw);
+    if (!(wdt.x >= 0.f && wdt.y >= 0.f && wdt.x <= 10.f && wdt.y <= 10.f))
+        throw ContentError(mw.file, mw.path + ".width", "must be two numbers in 0..10");
     beam.width[0] = wdt.x, beam.width[1] = wdt.y;
-    beam.mainLen = content::Require<float>(jm, "mainTextureLength", mw);
-    beam.noiseLen = content::Require<float>(jm, "noiseTextureLength", mw);
+    beam.mainLen = content::RequireIn(jm, "mainTextureLength", mw, 0.01f, 1000.f);
+    beam.noiseLen = content::RequireIn(jm, "noiseTextureLength", mw, 0.01f, 1000.f);
     out.catchBeam = engine::MakeTemplate("fx/catch-beam", [beam](engine::Scene& s, Node* p) { return BuildBeam(s, p, beam); });
     return out;
 }

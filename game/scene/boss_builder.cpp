@@ -203,7 +203,7 @@ BossSet LoadBosses(const std::filesystem::path& file) {
     nlohmann::json j = content::LoadJson(file);
     Where at{file.string(), ""};
     auto sh = std::make_shared<Shared>();
-    sh->modelScale = content::Require<float>(j, "modelScale", at);
+    sh->modelScale = content::RequireIn(j, "modelScale", at, 0.01f, 100.f);
     sh->throwPos = wj::RequireVec3(j, "throwPos", at);
     const auto& clips = content::RequireNode(j, "clips", at);
     sh->action = content::Require<std::string>(clips, "action", at / "clips");

@@ -1,9 +1,15 @@
 #pragma once
 // Reading content files: a missing or malformed field stops start-up with one line that names
 // the file and the field.
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -27,14 +33,67 @@ struct Where {
     Where operator[](size_t i) const { return {file, path + "[" + std::to_string(i) + "]"}; }
 };
 
-// The field as T; throws ContentError when it is missing or of the wrong type.
+// Numbers read from content are strict: a whole number for an integer field, finite and within
+// +-1e6 for a decimal one (no configured value comes near), never a boolean or a string.
+constexpr double kLargestNumber = 1e6;
+
+template <typename T> constexpr bool kIsNumber = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
+template <typename T> struct IsNumberList : std::false_type {};
+template <typename E> struct IsNumberList<std::vector<E>> : std::bool_constant<kIsNumber<E>> {};
+
+// The value as the number type T; false when it is not a number of that kind or does not fit.
+template <typename T> bool NumberAs(const nlohmann::json& v, T& out) {
+    if (!v.is_number()) return false;
+    if constexpr (std::is_integral_v<T>) {
+        if (v.is_number_float()) return false;
+        if (v.is_number_unsigned()) {
+            auto u = v.get<uint64_t>();
+            if (u > uint64_t(std::numeric_limits<T>::max())) return false;
+            out = T(u);
+            return true;
+        }
+        auto i = v.get<int64_t>();
+        if (i < int64_t(std::numeric_limits<T>::lowest()) ||
+            (i > 0 && uint64_t(i) > uint64_t(std::numeric_limits<T>::max())))
+            return false;
+        out = T(i);
+        return true;
+    } else {
+        double d = v.get<double>();
+        if (!std::isfinite(d) || std::abs(d) > kLargestNumber) return false;
+        out = T(d);
+        return true;
+    }
+}
+
+// The field as T; throws ContentError when it is missing or of the wrong type (numbers as above,
+// and lists of numbers element by element).
 template <typename T> T Require(const nlohmann::json& obj, const char* field, const Where& at) {
     Where w = at / field;
     if (!obj.is_object() || !obj.contains(field)) throw ContentError(w.file, w.path, "is missing");
-    try {
-        return obj.at(field).get<T>();
-    } catch (const nlohmann::json::exception&) {
-        throw ContentError(w.file, w.path, "has the wrong type");
+    const auto& v = obj.at(field);
+    if constexpr (kIsNumber<T>) {
+        T out{};
+        if (!v.is_number()) throw ContentError(w.file, w.path, "has the wrong type");
+        if (!NumberAs(v, out))
+            throw ContentError(w.file, w.path, std::is_integral_v<T> && v.is_number_float() ? "must be a whole number"
+                                                                                                : "is out of range");
+        return out;
+    } else if constexpr (IsNumberList<T>::value) {
+        if (!v.is_array()) throw ContentError(w.file, w.path, "has the wrong type");
+        T out;
+        for (const auto& e : v) {
+            typename T::value_type x{};
+            if (!NumberAs(e, x)) throw ContentError(w.file, w.path, "must be a list of numbers in range");
+            out.push_back(x);
+        }
+        return out;
+    } else {
+        try {
+            return v.get<T>();
+        } catch (const nlohmann::json::exception&) {
+            throw ContentError(w.file, w.path, "has the wrong type");
+        }
     }
 }
 
@@ -43,6 +102,28 @@ template <typename T> T Optional(const nlohmann::json& obj, const char* field, c
     if (!obj.is_object() || !obj.contains(field)) return fallback;
     return Require<T>(obj, field, at);
 }
+
+// A number in [lo, hi].
+template <typename T> T RequireIn(const nlohmann::json& obj, const char* field, const Where& at, T lo, T hi) {
+    T v = Require<T>(obj, field, at);
+    if (!(v >= lo && v <= hi)) {
+        auto text = [](T x) {
+            std::ostringstream s;
+            s << x;
+            return s.str();
+        };
+        throw ContentError(at.file, (at / field).path, "must lie in " + text(lo) + ".." + text(hi) + " (is " + text(v) + ")");
+    }
+    return v;
+}
+
+template <typename T> T OptionalIn(const nlohmann::json& obj, const char* field, const Where& at, T fallback, T lo, T hi) {
+    if (!obj.is_object() || !obj.contains(field)) return fallback;
+    return RequireIn<T>(obj, field, at, lo, hi);
+}
+
+// A colour given as a list of 3 or 4 numbers in 0..1 (red, green, blue, optional alpha).
+std::vector<float> RequireColorList(const nlohmann::json& obj, const char* field, const Where& at);
 
 // The sub-object or array, which must exist.
 const nlohmann::json& RequireNode(const nlohmann::json& obj, const char* field, const Where& at);

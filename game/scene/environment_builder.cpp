@@ -1,5 +1,7 @@
 #include "game/scene/environment_builder.h"
 
+#include <algorithm>
+
 #include "game/player/mask_effect.h"
 
 #include "engine/ui/paint.h"
@@ -21,7 +23,7 @@ engine::Light* MakeLight(engine::Scene& s, engine::Node* parent, const char* nam
     n->SetEulerAngles(wj::RequireVec3(l, "euler", w));
     auto* light = n->AddComponent<engine::Light>();
     light->color = wj::RequireColor(l, "color", w);
-    light->intensity = content::Require<float>(l, "intensity", w);
+    light->intensity = content::RequireIn(l, "intensity", w, 0.f, 10.f);
     return light;
 }
 
@@ -38,7 +40,7 @@ std::vector<engine::SkyPtr> Skies(const nlohmann::json& j, const char* field, co
         sky->top = wj::OptionalColor(list[i], "top", w, sky->top);
         sky->horizon = wj::OptionalColor(list[i], "horizon", w, sky->horizon);
         sky->bottom = wj::OptionalColor(list[i], "bottom", w, sky->bottom);
-        sky->stars = content::Optional<float>(list[i], "stars", w, sky->stars);
+        sky->stars = content::OptionalIn(list[i], "stars", w, sky->stars, 0.f, 1.f);
         out.push_back(sky);
     }
     if (out.empty()) throw content::ContentError(at.file, (at / field).path, "needs at least one sky");
@@ -60,8 +62,8 @@ EnvironmentObjects BuildEnvironment(engine::Scene& s, engine::Node* parent, cons
     rs.ambientLight = wj::RequireColor(j, "ambient", at);
     const auto& fog = content::RequireNode(j, "fog", at);
     rs.fogColor = wj::RequireColor(fog, "color", at / "fog");
-    rs.fogStart = content::Require<float>(fog, "start", at / "fog");
-    rs.fogEnd = content::Require<float>(fog, "end", at / "fog");
+    rs.fogStart = content::RequireIn(fog, "start", at / "fog", 0.f, 10000.f);
+    rs.fogEnd = content::RequireIn(fog, "end", at / "fog", rs.fogStart, 10000.f);
     rs.skybox = env.skyDay.front();
 
     const auto& js = content::RequireNode(j, "sea", at);
@@ -70,17 +72,18 @@ EnvironmentObjects BuildEnvironment(engine::Scene& s, engine::Node* parent, cons
     env.sea->SetPosition(wj::RequireVec3(js, "position", sw));
     auto* sea = env.sea->AddComponent<engine::Sea>();
     sea->size = wj::RequireVec2(js, "size", sw);
-    sea->cells = content::Require<int>(js, "cells", sw);
+    if (!(sea->size.x > 0.f && sea->size.y > 0.f && sea->size.x <= 10000.f && sea->size.y <= 10000.f))
+        throw content::ContentError(sw.file, sw.path + ".size", "must lie in 0..10000 and not be 0");
+    sea->cells = content::RequireIn(js, "cells", sw, 1, 512);
     sea->shallowColor = wj::RequireColor(js, "shallow", sw);
     sea->deepColor = wj::RequireColor(js, "deep", sw);
-    sea->waveHeight = content::Require<float>(js, "waveHeight", sw);
-    sea->waveLength = content::Require<float>(js, "waveLength", sw);
+    sea->waveHeight = content::RequireIn(js, "waveHeight", sw, 0.f, 10.f);
+    sea->waveLength = content::RequireIn(js, "waveLength", sw, 0.01f, 1000.f);
 
     const auto& hb = content::RequireNode(j, "whiteHealthBar", at);
     Where hw = at / "whiteHealthBar";
-    int w = content::Require<int>(hb, "width", hw), h = content::Require<int>(hb, "height", hw);
-    float r = content::Require<float>(hb, "radius", hw);
-    if (w <= 0 || h <= 0) throw content::ContentError(hw.file, hw.path + ".width", "must be positive");
+    int w = content::RequireIn(hb, "width", hw, 1, 1024), h = content::RequireIn(hb, "height", hw, 1, 1024);
+    float r = content::RequireIn(hb, "radius", hw, 0.f, float(std::min(w, h)) / 2.f);
     // White, so the bar's image colour alone decides its look; nine-sliced at the corners.
     auto bmp = engine::ui::paint::RoundedRect(w, h, r, engine::ui::paint::Solid(engine::Color(1.f, 1.f, 1.f)));
     env.whiteHealthBar = engine::ui::SpriteLibrary::Register(content::Require<std::string>(hb, "name", hw), bmp,
@@ -89,10 +92,11 @@ EnvironmentObjects BuildEnvironment(engine::Scene& s, engine::Node* parent, cons
     if (j.contains("mask")) {
         const auto& m = content::RequireNode(j, "mask", at);
         auto tint = content::Require<std::vector<float>>(m, "tint", at / "mask");
-        if (tint.size() != 4) throw content::ContentError(at.file, "mask.tint", "needs 4 numbers");
+        if (tint.size() != 4 || std::any_of(tint.begin(), tint.end(), [](float v) { return v < 0.f || v > 1.f; }))
+            throw content::ContentError(at.file, "mask.tint", "needs 4 numbers in 0..1");
         env.mask->name = content::Optional<std::string>(m, "name", at / "mask", "CameraMask");
         env.mask->tint = engine::Color(tint[0], tint[1], tint[2], tint[3]);
-        env.mask->vignette = content::Require<float>(m, "vignette", at / "mask");
+        env.mask->vignette = content::RequireIn(m, "vignette", at / "mask", 0.f, 1.f);
     }
     return env;
 }

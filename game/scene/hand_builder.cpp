@@ -34,7 +34,8 @@ Color ReadColor(const nlohmann::json& obj, const char* field, const Where& at) {
 Vec3 ReadVec3(const nlohmann::json& obj, const char* field, const Where& at) {
     auto v = content::Require<std::vector<float>>(obj, field, at);
     Where w = at / field;
-    if (v.size() != 3) throw content::ContentError(w.file, w.path, "is not [x, y, z]");
+    if (v.size() != 3 || std::any_of(v.begin(), v.end(), [](float x) { return std::abs(x) > 1000.f; }))
+        throw content::ContentError(w.file, w.path, "is not [x, y, z] within 1000");
     return Vec3(v[0], v[1], v[2]);
 }
 
@@ -164,7 +165,7 @@ BoxLook ReadBox(const nlohmann::json& j, const Where& at) {
     b.frame = ReadColor(j, "frame", at);
     b.glass = ReadColor(j, "glass", at);
     b.cap = ReadColor(j, "cap", at);
-    b.glassAlpha = content::Require<float>(j, "glassAlpha", at);
+    b.glassAlpha = content::RequireIn(j, "glassAlpha", at, 0.f, 1.f);
     return b;
 }
 
@@ -257,8 +258,7 @@ GloveSet LoadGloves(const std::filesystem::path& file) {
         g.decor = content::Optional<std::vector<std::string>>(j, "decor", w, {});
         g.iconBg = ReadColor(j, "iconBg", w);
         g.iconBg2 = ReadColor(j, "iconBg2", w);
-        g.animSpeed = content::Optional<float>(j, "animSpeed", w, 1.f);
-        if (!(g.animSpeed > 0.f)) throw content::ContentError(name, (w / "animSpeed").path, "is not above 0");
+        g.animSpeed = content::OptionalIn(j, "animSpeed", w, 1.f, 0.01f, 100.f);
         set.looks.push_back(g);
     }
 

@@ -32,6 +32,7 @@
 #include "game/ui/save_warning.h"
 #include "engine/core/paths.h"
 #include "game/scene/portraits.h"
+#include "game/scene/table_checks.h"
 #include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
 #include "game/services/remote_config_manager.h"
@@ -53,6 +54,9 @@ std::shared_ptr<GameContent> LoadContent(const std::filesystem::path& dir) {
     c->monsters = MonsterLibrary::Load(dir / "catalogue.json");
     c->levelScript = LoadTable(dir / "level_script.csv");
     c->arenaTop100 = LoadTable(dir / "arena_top100.csv");
+    auto known = [&](int id) { return c->monsters->Find(id) != nullptr; };
+    CheckLevelScript(c->levelScript, (dir / "level_script.csv").string(), known);
+    CheckArenaTable(c->arenaTop100, (dir / "arena_top100.csv").string(), known);
     c->maps = LoadMaps(dir / "maps");
     c->balls = LoadBalls(dir / "balls.json");
     c->bosses = LoadBosses(dir / "bosses.json");

@@ -54,13 +54,23 @@ World WorldOf(const std::string& s, const Where& at) {
     return it->second;
 }
 
-std::vector<Vec3> Points(const nlohmann::json& j, const char* field, const Where& at, size_t minCount) {
+// Points of a map that must stand on its ground (`margin` further out is allowed), at most 50
+// units above or below it.
+std::vector<Vec3> Points(const nlohmann::json& j, const char* field, const Where& at, size_t minCount, const MapDef& d,
+                         float margin = 0.f) {
     const auto& list = content::RequireNode(j, field, at);
     Where w = at / field;
-    if (!list.is_array() || list.size() < minCount)
-        throw ContentError(w.file, w.path, "needs at least " + std::to_string(minCount) + " points");
+    if (!list.is_array() || list.size() < minCount || list.size() > 64)
+        throw ContentError(w.file, w.path, "needs " + std::to_string(minCount) + " to 64 points");
     std::vector<Vec3> out;
-    for (size_t i = 0; i < list.size(); ++i) out.push_back(wj::Vec3Of(list[i], w[i]));
+    for (size_t i = 0; i < list.size(); ++i) {
+        Vec3 p = wj::Vec3Of(list[i], w[i]);
+        engine::Vec2 off = engine::Vec2(p.x, p.z) - d.groundCenter;
+        if (std::abs(off.x) > d.groundSize.x / 2.f + margin || std::abs(off.y) > d.groundSize.y / 2.f + margin ||
+            std::abs(p.y) > 50.f)
+            throw ContentError(w.file, w[i].path, "lies off the map's ground");
+        out.push_back(p);
+    }
     return out;
 }
 
@@ -99,8 +109,7 @@ MapDef ParseMap(const std::filesystem::path& file) {
     if (std::find(std::begin(kinds), std::end(kinds), d.entry.kind) == std::end(kinds))
         throw ContentError(at.file, "kind", "must be normal, boss, arena, evolve or exchange");
     d.entry.world = WorldOf(content::Require<std::string>(j, "world", at), at / "world");
-    d.entry.placedScale = content::Optional<float>(j, "placedScale", at, 1.f);
-    if (d.entry.placedScale <= 0.f) throw ContentError(at.file, "placedScale", "must be above 0");
+    d.entry.placedScale = content::OptionalIn(j, "placedScale", at, 1.f, 0.01f, 100.f);
 
     const auto& g = content::RequireNode(j, "ground", at);
     Where gw = at / "ground";
@@ -110,19 +119,23 @@ MapDef ParseMap(const std::filesystem::path& file) {
     if (!(d.groundSize.x > 0.f && d.groundSize.y > 0.f && d.groundSize.x <= kMaxGround && d.groundSize.y <= kMaxGround))
         throw ContentError(gw.file, gw.path + ".size", "must be positive and at most 400");
     if (g.contains("center")) d.groundCenter = wj::RequireVec2(g, "center", gw);
+    if (!(std::abs(d.groundCenter.x) <= kMaxGround && std::abs(d.groundCenter.y) <= kMaxGround))
+        throw ContentError(gw.file, gw.path + ".center", "must lie within 400 of the origin");
     d.ground = wj::RequireColor(g, "color", gw);
     d.ground2 = wj::OptionalColor(g, "color2", gw, d.ground);
     d.edge = wj::RequireColor(g, "edge", gw);
     d.hasPath = g.contains("path");
     d.path = wj::OptionalColor(g, "path", gw, d.ground);
-    d.pathWidth = content::Optional<float>(g, "pathWidth", gw, 2.4f);
+    d.pathWidth = content::OptionalIn(g, "pathWidth", gw, 2.4f, 0.f, kMaxGround);
     d.sea = content::Optional<bool>(j, "sea", at, false);
 
-    d.playerPos = Points(j, "playerPos", at, 2);
-    d.camPos = Points(j, "camPos", at, 3);
-    d.enemiesPos = Points(j, "enemiesPos", at, 5);
-    d.playerMonsterPos = Points(j, "playerMonsterPos", at, 5);
+    d.playerPos = Points(j, "playerPos", at, 2, d);
+    d.camPos = Points(j, "camPos", at, 3, d, 100.f);
+    d.enemiesPos = Points(j, "enemiesPos", at, 5, d);
+    d.playerMonsterPos = Points(j, "playerMonsterPos", at, 5, d);
     d.monsterBuffPos = wj::RequireVec3(j, "monsterBuffPos", at);
+    if (glm::any(glm::greaterThan(glm::abs(d.monsterBuffPos), Vec3(1000.f))))
+        throw ContentError(at.file, "monsterBuffPos", "lies more than 1000 from the map");
 
     const auto& colors = PropColors(d.entry.world);
     if (j.contains("props")) {
@@ -141,9 +154,15 @@ MapDef ParseMap(const std::filesystem::path& file) {
             } else {
                 p.pos = wj::Vec3Of(pos, pw / "pos");
             }
-            p.scale = content::Optional<float>(jp, "scale", pw, 1.f);
-            p.yaw = content::Optional<float>(jp, "yaw", pw, 0.f);
-            if (jp.contains("size")) p.size = wj::RequireVec3(jp, "size", pw);
+            if (glm::any(glm::greaterThan(glm::abs(p.pos), Vec3(1000.f))))
+                throw ContentError(pw.file, pw.path + ".pos", "lies more than 1000 from the map");
+            p.scale = content::OptionalIn(jp, "scale", pw, 1.f, 0.01f, 100.f);
+            p.yaw = content::OptionalIn(jp, "yaw", pw, 0.f, -3600.f, 3600.f);
+            if (jp.contains("size")) {
+                p.size = wj::RequireVec3(jp, "size", pw);
+                if (!glm::all(glm::greaterThanEqual(p.size, Vec3(0.f))) || glm::any(glm::greaterThan(p.size, Vec3(1000.f))))
+                    throw ContentError(pw.file, pw.path + ".size", "must be three numbers in 0..1000");
+            }
             p.color = wj::OptionalColor(jp, "color", pw, Color::FromHex(it->second.first));
             p.color2 = wj::OptionalColor(jp, "color2", pw, Color::FromHex(it->second.second));
             d.props.push_back(p);

@@ -25,10 +25,12 @@ MonsterBarConfig LoadMonsterBarConfig(const std::filesystem::path& file) {
     content::Where w{file.filename().string(), ""};
     MonsterBarConfig cfg;
     MonsterBarLook& l = cfg.look;
-    l.barHeight = content::Require<float>(j, "barHeight", w);
+    l.barHeight = content::RequireIn(j, "barHeight", w, 1.f, 2000.f);
     l.slotSize = wj::RequireVec2(j, "slotSize", w);
-    l.portraitSize = content::Require<float>(j, "portraitSize", w);
-    l.portraitPixels = content::Optional<float>(j, "portraitPixels", w, 128.f);
+    if (!(l.slotSize.x >= 1.f && l.slotSize.y >= 1.f && l.slotSize.x <= 2000.f && l.slotSize.y <= 2000.f))
+        throw content::ContentError(w.file, "slotSize", "must be two numbers in 1..2000");
+    l.portraitSize = content::RequireIn(j, "portraitSize", w, 1.f, 2000.f);
+    l.portraitPixels = content::OptionalIn(j, "portraitPixels", w, 128.f, 16.f, 1024.f);
     const auto& c = content::RequireNode(j, "colors", w);
     content::Where wc = w / "colors";
     struct Field { const char* name; Color* out; };
@@ -42,10 +44,10 @@ MonsterBarConfig LoadMonsterBarConfig(const std::filesystem::path& file) {
     };
     for (const Field& f : fields) *f.out = wj::RequireColor(c, f.name, wc);
     const auto& slots = content::RequireNode(j, "slots", w);
-    if (!slots.is_array() || slots.empty()) throw content::ContentError(w.file, "slots", "must be a non-empty list");
+    if (!slots.is_array() || slots.empty() || slots.size() > 64)
+        throw content::ContentError(w.file, "slots", "must be a list of 1 to 64 slots");
     for (size_t i = 0; i < slots.size(); ++i) {
-        int lv = content::Require<int>(slots[i], "unlockAtLevel", (w / "slots")[i]);
-        if (lv < 0) throw content::ContentError(w.file, ((w / "slots")[i] / "unlockAtLevel").path, "must not be negative");
+        int lv = content::RequireIn(slots[i], "unlockAtLevel", (w / "slots")[i], 0, 1000000);
         cfg.unlockAtLevel.push_back(lv);
     }
     cfg.maxSlots = content::Optional<int>(j, "maxSlots", w, 256);

@@ -49,10 +49,12 @@ std::string OneOf(const nlohmann::json& obj, const char* field, const Where& at,
     throw content::ContentError(at.file, (at / field).path, "must be one of " + list + " (is \"" + s + "\")");
 }
 
-float Positive(const nlohmann::json& obj, const char* field, const Where& at, bool allowZero = false) {
+// A number above 0 (or from 0 with `allowZero`) and at most `most`.
+float Positive(const nlohmann::json& obj, const char* field, const Where& at, float most, bool allowZero = false) {
     float v = content::Require<float>(obj, field, at);
-    if (!(allowZero ? v >= 0.f : v > 0.f) || !std::isfinite(v))
+    if (!(allowZero ? v >= 0.f : v > 0.f))
         throw content::ContentError(at.file, (at / field).path, allowZero ? "must not be negative" : "must be positive");
+    if (!(v <= most)) throw content::ContentError(at.file, (at / field).path, "must be at most " + std::to_string(int(most)));
     return v;
 }
 
@@ -76,8 +78,8 @@ MonsterLook ReadLook(const nlohmann::json& j, const Where& at) {
     l.ears = OneOf(j, "ears", at, {"none", "pointed", "round", "long"});
     l.extra = OneOf(j, "extra", at, {"none", "wings", "fins", "spikes"});
     l.pattern = OneOf(j, "pattern", at, {"plain", "belly", "stripes", "spots"});
-    l.head = Positive(j, "head", at);
-    l.legs = Positive(j, "legs", at);
+    l.head = Positive(j, "head", at, 10.f);
+    l.legs = Positive(j, "legs", at, 10.f);
     return l;
 }
 
@@ -95,13 +97,14 @@ MonsterCatalogue LoadMonsterCatalogue(const std::filesystem::path& file) {
         cat.settings.groundLayerMask |= LayerBit(layers[i].get<int>());
     }
     const auto& list = content::RequireNode(j, "species", root);
-    if (!list.is_array()) throw content::ContentError(root.file, "species", "must be a list");
+    if (!list.is_array() || list.empty() || list.size() > 10000)
+        throw content::ContentError(root.file, "species", "must be a list of 1 to 10000 species");
     for (size_t i = 0; i < list.size(); ++i) {
         const auto& e = list[i];
         const Where at = (root / "species")[i];
         MonsterRecipe r;
         r.ID = content::Require<int>(e, "ID", at);
-        if (r.ID <= 0) throw content::ContentError(at.file, (at / "ID").path, "must be positive");
+        if (r.ID <= 0 || r.ID > 1000000) throw content::ContentError(at.file, (at / "ID").path, "must lie in 1..1000000");
         for (const auto& other : cat.species)
             if (other.ID == r.ID) throw content::ContentError(at.file, (at / "ID").path, "repeats " + std::to_string(r.ID));
         r.IDMonsterEvolve = content::Optional<int>(e, "IDMonsterEvolve", at, -1);
@@ -111,12 +114,13 @@ MonsterCatalogue LoadMonsterCatalogue(const std::filesystem::path& file) {
             throw content::ContentError(at.file, (at / "world").path, "must hold 1 to 3 worlds");
         for (int w : r.world)
             if (w < 0 || w > 2) throw content::ContentError(at.file, (at / "world").path, "holds a world outside 0..2");
-        r.moveSpeed = Positive(e, "moveSpeed", at);
-        r.scaleIndex = Positive(e, "scaleIndex", at);
-        r.scanPlayerZone = Positive(e, "scanPlayerZone", at);
-        r.attackZone = Positive(e, "attackZone", at);
-        r.dmg = Positive(e, "dmg", at, true);
-        r.maxHealth = Positive(e, "maxHealth", at);
+        // Bounds far beyond any species, that keep speeds, sizes and sums of health finite.
+        r.moveSpeed = Positive(e, "moveSpeed", at, 100.f);
+        r.scaleIndex = Positive(e, "scaleIndex", at, 20.f);
+        r.scanPlayerZone = Positive(e, "scanPlayerZone", at, 1000.f);
+        r.attackZone = Positive(e, "attackZone", at, 100.f);
+        r.dmg = Positive(e, "dmg", at, 100000.f, true);
+        r.maxHealth = Positive(e, "maxHealth", at, 100000.f);
         r.ranged = content::Optional<bool>(e, "ranged", at, r.attackZone >= 5.f);
         r.look = ReadLook(content::RequireNode(e, "look", at), at / "look");
         cat.species.push_back(std::move(r));

@@ -26,9 +26,8 @@ namespace {
 const Color kWhite(1, 1, 1, 1);
 
 Color ReadColor(const json& j, const char* field, const content::Where& at) {
-    auto v = content::Require<std::vector<float>>(j, field, at);
-    if (v.size() != 3 && v.size() != 4) throw content::ContentError(at.file, (at / field).path, "needs 3 or 4 numbers");
-    return Color(v[0], v[1], v[2], v.size() == 4 ? v[3] : 1.f);
+    auto v = content::RequireColorList(j, field, at);
+    return Color(v[0], v[1], v[2], v[3]);
 }
 
 std::string Text(const json& j, const char* field, const content::Where& at) { return content::Require<std::string>(j, field, at); }
@@ -163,8 +162,7 @@ ResultScreens BuildResultScreens(engine::Scene& scene, UIManager& uim, const Scr
     const json& jl = content::RequireNode(j, "lose", at);
     const json& je = content::RequireNode(j, "evolve", at);
     auto wa = at / "win", la = at / "lose", ea = at / "evolve";
-    float gloveScale = content::Require<float>(j, "gloveScale", at);
-    if (gloveScale <= 0.f) throw content::ContentError(at.file, "gloveScale", "must be positive");
+    float gloveScale = content::RequireIn(j, "gloveScale", at, 0.01f, 100.f);
     auto col = [&](const char* f) { return ReadColor(colors, f, at / "colors"); };
     Art art = PaintArt(colors, at);
 

@@ -196,9 +196,8 @@ struct Art {
 };
 
 Color ReadColor(const json& j, const char* field, const content::Where& at) {
-    auto v = content::Require<std::vector<float>>(j, field, at);
-    if (v.size() != 3 && v.size() != 4) throw content::ContentError(at.file, (at / field).path, "needs 3 or 4 numbers");
-    return Color(v[0], v[1], v[2], v.size() == 4 ? v[3] : 1.f);
+    auto v = content::RequireColorList(j, field, at);
+    return Color(v[0], v[1], v[2], v[3]);
 }
 
 // Pictures are painted once per run; later scenes reuse them from the library.
@@ -983,7 +982,7 @@ Toast* BuildToast(Node* parent, const json& root, const content::Where& at, cons
     toast->background = bg;
     toast->label = Label(bg->node(), "Text", content::Require<std::string>(root, "comingSoon", at), Vec2(0.f, 2.f), Vec2(390.f, 66.f), 30.f);
     toast->label->wrap = false;
-    toast->seconds = content::Optional<float>(root, "toastSeconds", at, 1.4f);
+    toast->seconds = content::OptionalIn(root, "toastSeconds", at, 1.4f, 0.1f, 30.f);
     bg->node()->SetActive(false);
     return toast;
 }
@@ -995,8 +994,8 @@ ScreenObjects BuildScreens(engine::Scene& scene, UIManager& uim, const std::file
     content::Where at{uiFile.string(), ""};
     const json& colors = content::RequireNode(j, "colors", at);
     auto refv = content::Require<std::vector<float>>(j, "referenceResolution", at);
-    if (refv.size() != 2 || refv[0] <= 0.f || refv[1] <= 0.f)
-        throw content::ContentError(at.file, "referenceResolution", "needs two positive numbers");
+    if (refv.size() != 2 || !(refv[0] >= 64.f && refv[1] >= 64.f && refv[0] <= 8192.f && refv[1] <= 8192.f))
+        throw content::ContentError(at.file, "referenceResolution", "needs two numbers in 64..8192");
     Art art = PaintArt(colors, at);
 
     ScreenObjects out;

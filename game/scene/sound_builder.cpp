@@ -1,6 +1,7 @@
 #include <future>
 #include "game/scene/sound_builder.h"
 
+#include <algorithm>
 #include <set>
 
 #include "engine/audio/synth.h"
@@ -12,6 +13,25 @@ engine::audio::ClipPtr FindIn(const std::vector<engine::audio::ClipPtr>& v, cons
         if (c && c->name == name) return c;
     return nullptr;
 }
+// Optional number fields of a recipe: when present, of the right type and in range.
+struct NumberField {
+    const char* name;
+    float lo, hi;
+};
+void CheckFields(const nlohmann::json& j, const content::Where& w, std::initializer_list<NumberField> fields) {
+    for (const NumberField& f : fields) content::OptionalIn(j, f.name, w, f.lo, f.lo, f.hi);
+}
+
+// An optional list of at most `most` numbers in [lo, hi].
+template <typename T> void CheckList(const nlohmann::json& j, const char* field, const content::Where& w, T lo, T hi, size_t most) {
+    auto v = content::Optional<std::vector<T>>(j, field, w, {});
+    bool ok = v.size() <= most && std::all_of(v.begin(), v.end(), [&](T x) { return x >= lo && x <= hi; });
+    if (!ok)
+        throw content::ContentError(w.file, (w / field).path,
+                                    "must hold at most " + std::to_string(most) + " numbers in " + std::to_string(int(lo)) + ".." +
+                                        std::to_string(int(hi)));
+}
+
 }  // namespace
 
 engine::audio::ClipPtr SoundBank::FindEffect(const std::string& name) const { return FindIn(effects, name); }
@@ -36,7 +56,13 @@ SoundBank LoadSounds(const std::filesystem::path& file, int sampleRate) {
         }
     };
     list("effects", [&](const nlohmann::json& j, const content::Where& w) {
-        for (const char* f : {"duration", "frequency"}) content::Require<float>(j, f, w);
+        content::RequireIn(j, "duration", w, 0.01f, 30.f);
+        content::RequireIn(j, "frequency", w, 1.f, 20000.f);
+        CheckFields(j, w, {{"frequencyEnd", 0.f, 20000.f}, {"attack", 0.f, 30.f}, {"decay", 0.f, 30.f}, {"sustain", 0.f, 1.f},
+                           {"release", 0.f, 30.f}, {"volume", 0.f, 1.f}, {"noise", 0.f, 1.f}, {"duty", 0.f, 1.f},
+                           {"stepTime", 0.001f, 10.f}, {"vibratoRate", 0.f, 100.f}, {"vibratoDepth", 0.f, 12.f}});
+        CheckList<float>(j, "chord", w, -48.f, 48.f, 16);
+        CheckList<float>(j, "arpeggio", w, -48.f, 48.f, 256);
         std::string wave = content::Require<std::string>(j, "wave", w);
         if (!std::set<std::string>{"sine", "square", "triangle", "saw", "noise"}.count(wave))
             throw content::ContentError(fname, (w / "wave").path, "is not a wave name");
@@ -44,7 +70,13 @@ SoundBank LoadSounds(const std::filesystem::path& file, int sampleRate) {
         effectJobs.push_back(std::async(std::launch::async, [r, sampleRate] { return engine::audio::Synthesize(r, sampleRate); }));
     });
     list("music", [&](const nlohmann::json& j, const content::Where& w) {
-        for (const char* f : {"bpm", "bars"}) content::Require<float>(j, f, w);
+        content::RequireIn(j, "bpm", w, 40.f, 240.f);
+        content::RequireIn(j, "bars", w, 1, 64);
+        content::OptionalIn(j, "rootNote", w, 57, 0, 127);
+        content::Optional<bool>(j, "minor", w, false);
+        content::OptionalIn<int64_t>(j, "seed", w, 7, 0, 0xffffffffll);
+        CheckFields(j, w, {{"volume", 0.f, 1.f}});
+        CheckList<int>(j, "progression", w, 0, 6, 256);
         auto m = engine::audio::MusicFromJson(j);
         musicJobs.push_back(std::async(std::launch::async, [m, sampleRate] { return engine::audio::SynthesizeMusic(m, sampleRate); }));
     });

@@ -38,8 +38,8 @@ static void Numbers(const nlohmann::json& v, const Where& at, size_t n, float* o
     if (!v.is_array() || v.size() != n)
         throw ContentError(at.file, at.path, "must be a list of " + std::to_string(n) + " numbers");
     for (size_t i = 0; i < n; ++i) {
-        if (!v[i].is_number()) throw ContentError(at.file, at.path, "must be a list of " + std::to_string(n) + " numbers");
-        out[i] = v[i].get<float>();
+        if (!content::NumberAs(v[i], out[i]))
+            throw ContentError(at.file, at.path, "must be a list of " + std::to_string(n) + " numbers in range");
     }
 }
 

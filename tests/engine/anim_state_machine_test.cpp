@@ -213,6 +213,10 @@ TEST(AnimatorControllerJson, RejectsMalformedContentWithAReason) {
         {R"({"clips": [{"name": "x", "tracks": [{"keys": [[0, 1]]}]}], "states": [{"name": "A"}]})", "[t, x, y, z]"},
         {R"({"states": [{"name": "A"}, {"name": "B"}], "transitions": [{"from": "A", "to": "B"}]})", "neither trigger nor exit time"},
         {R"({"states": [{"name": "A"}], "defaultState": "Z"})", "default state 'Z'"},
+        {R"({"clips": [{"name": "x", "tracks": [{"keys": [[0, 1, true, 0]]}]}], "states": [{"name": "A"}]})", "[t, x, y, z]"},
+        {R"({"clips": [{"name": "x", "tracks": [{"keys": [[0, 1e9, 0, 0]]}]}], "states": [{"name": "A"}]})", "beyond 10000"},
+        {R"({"clips": [{"name": "x", "length": 1e9}], "states": [{"name": "A"}]})", "longer than 600 s"},
+        {R"({"states": [{"name": "A", "speed": -1}]})", "speed outside 0..100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

@@ -241,6 +241,13 @@ TEST(MonsterCatalogueErrors, AMissingOrMalformedFieldNamesTheFileAndTheField) {
         {"bad ground layer", [](auto& j) { j["groundLayers"] = {40}; }, "groundLayers[0]"},
         {"unknown evolution", [](auto& j) { j["species"][0]["IDMonsterEvolve"] = 777; }, "species[0].IDMonsterEvolve"},
         {"bad world", [](auto& j) { j["species"][0]["world"] = {5}; }, "species[0].world"},
+        {"no species", [](auto& j) { j["species"] = nlohmann::json::array(); }, "species"},
+        {"absurd height", [](auto& j) { j["species"][3]["scaleIndex"] = 1e308; }, "species[3].scaleIndex"},
+        {"absurd head", [](auto& j) { j["species"][3]["look"]["head"] = 1e300; }, "species[3].look.head"},
+        {"absurd health", [](auto& j) { j["species"][6]["maxHealth"] = 9223372036854775808.0; }, "species[6].maxHealth"},
+        {"speed far beyond any", [](auto& j) { j["species"][6]["moveSpeed"] = 5000; }, "species[6].moveSpeed"},
+        {"ID beyond an int", [](auto& j) { j["species"][2]["ID"] = 4294967297ll; }, "species[2].ID"},
+        {"boolean as a number", [](auto& j) { j["species"][2]["dmg"] = true; }, "species[2].dmg"},
     };
     const auto path = std::filesystem::path(::testing::TempDir()) / "bad_catalogue.json";
     for (const auto& c : cases) {

@@ -75,6 +75,14 @@ TEST(Sounds, BadRecipesNameTheFileAndField) {
         {"effects[0].frequency", [](nlohmann::json& j) { j["effects"][0]["frequency"] = "high"; }},
         {"music[0].bpm", [](nlohmann::json& j) { j["music"][0].erase("bpm"); }},
         {"music", [](nlohmann::json& j) { j.erase("music"); }},
+        {"effects[0].volume", [](nlohmann::json& j) { j["effects"][0]["volume"] = "loud"; }},
+        {"effects[0].duration", [](nlohmann::json& j) { j["effects"][0]["duration"] = true; }},
+        {"effects[1].release", [](nlohmann::json& j) { j["effects"][1]["release"] = 1e308; }},
+        {"effects[1].chord", [](nlohmann::json& j) { j["effects"][1]["chord"] = {"a", "b"}; }},
+        {"effects[2].sustain", [](nlohmann::json& j) { j["effects"][2]["sustain"] = nlohmann::json::object(); }},
+        {"music[0].bars", [](nlohmann::json& j) { j["music"][0]["bars"] = 2.5; }},
+        {"music[0].seed", [](nlohmann::json& j) { j["music"][0]["seed"] = -3; }},
+        {"music[0].minor", [](nlohmann::json& j) { j["music"][0]["minor"] = 1; }},
     };
     fs::path dir = fs::temp_directory_path() / ("velmora_sounds_" + std::to_string(::getpid()));
     fs::create_directories(dir);
