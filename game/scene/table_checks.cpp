@@ -26,13 +26,6 @@ int Number(const game::TextTable& t, const std::string& file, int r, int c, int 
     return *v;
 }
 
-// Rows 1 .. last, where a single line feed at the very end adds one empty row that is not read.
-int LastRow(const game::TextTable& t) {
-    int last = t.RowCount() - 1;
-    if (last >= 1 && t.CellCount(last) == 1 && t.Cell(last, 0).empty()) --last;
-    return last;
-}
-
 void CellCount(const game::TextTable& t, const std::string& file, int r, int want) {
     int n = t.CellCount(r);
     if (n == 1 && t.Cell(r, 0).empty()) throw content::ContentError(file, "row " + std::to_string(r), "is empty");
@@ -44,7 +37,11 @@ void CellCount(const game::TextTable& t, const std::string& file, int r, int wan
 }  // namespace
 
 void CheckLevelScript(const game::TextTable& t, const std::string& file, const std::function<bool(int)>& known) {
-    int last = LastRow(t);
+    // Levels past the last row read the last row, so it may not be the empty row a line feed at
+    // the very end makes.
+    int rows = t.RowCount();
+    bool lineFeedAtEnd = rows >= 2 && t.CellCount(rows - 1) == 1 && t.Cell(rows - 1, 0).empty();
+    int last = lineFeedAtEnd ? rows - 2 : rows - 1;
     if (last < 1) throw content::ContentError(file, "(file)", "holds no level");
     const int none = -1;
     for (int r = 1; r <= last; ++r) {
@@ -62,6 +59,8 @@ void CheckLevelScript(const game::TextTable& t, const std::string& file, const s
         if ((r == kLastScriptedRow || (r == last && last < kLastScriptedRow)) && type != 0)
             throw content::ContentError(file, Field(r, 14), "must be 0: every later level is a normal level of this row");
     }
+    if (lineFeedAtEnd)
+        throw content::ContentError(file, "row " + std::to_string(rows - 1), "is empty (the script must not end with a line feed)");
 }
 
 void CheckArenaTable(const game::TextTable& t, const std::string& file, const std::function<bool(int)>& known) {

@@ -8,7 +8,8 @@
 
 namespace scene {
 
-// The level script: row 0 is a header; every further row (a line feed may end the text) holds
+// The level script: row 0 is a header; every further row (none empty, so the text does not end
+// with a line feed: the levels past the last row read it) holds
 // 15 cells: a free first cell, monster kinds 1 to 12 (empty, 0 or less to skip, else a species
 // `known` accepts; at least one), the evolved count 13 (empty or 0..12) and the level type 14
 // (0, 1 or 2). Row 466, from which every later level takes its type, is a normal level.

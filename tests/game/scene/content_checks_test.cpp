@@ -49,8 +49,8 @@ TEST(LevelScriptCheck, RefusesRowsTheGameCouldNotPlay) {
     struct Case { const char* what; std::string text; const char* field; };
     const Case cases[] = {
         {"a good script", kHeader + ok1 + ok2 + "3,101,,,,,,,,,,,,,0", ""},
-        {"a line feed at the end", kHeader + ok1 + "3,4,,,,,,,,,,,,0,0\n", ""},
-        {"carriage returns", kHeader + "1,1,,,,,,,,,,,,0,0\r\n2,2,,,,,,,,,,,,0,0\r\n", ""},
+        {"a line feed at the end", kHeader + ok1 + "2,4,,,,,,,,,,,,0,0\n", "row 3"},
+        {"carriage returns", kHeader + "1,1,,,,,,,,,,,,0,0\r\n2,2,,,,,,,,,,,,0,0\r", ""},
         {"an unknown species", kHeader + ok1 + "2,3,77,,,,,,,,,,,0,0\n", "row 2 column 2"},
         {"a kind that is no number", kHeader + "1,x7,,,,,,,,,,,,0,0\n", "row 1 column 1"},
         {"no kind at all", kHeader + ok1 + "2,,,0,,,,,,,,,,0,0\n", "row 2"},
