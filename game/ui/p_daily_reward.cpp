@@ -55,9 +55,12 @@ void PDailyReward::LoadClaimed() {
 }
 
 // The claim button looks pressable only on a day with something to claim (the day can turn
-// while the popup is open).
+// while the popup is open). A tap on a spent day still clicks, and gives nothing.
 void PDailyReward::RefreshClaimButton() {
-    if (btnClaim) btnClaim->SetInteractable(CanClaim() && Claimed() < kDays);
+    if (!btnClaim) return;
+    bool due = CanClaim() && Claimed() < kDays;
+    btnClaim->normalColor = due ? engine::Color(1.f, 1.f, 1.f, 1.f) : btnClaim->disabledColor;
+    btnClaim->RefreshLook();
 }
 
 void PDailyReward::GiveReward(int claimed) {

@@ -45,6 +45,10 @@ struct Daily {
         s.f.ts().StepSeconds(0.6f);
     }
     engine::ui::Button* Claim() { return popup->imgBG->node()->Find("btnClaim")->GetComponent<engine::ui::Button>(); }
+    bool ClaimLooksSpent() {
+        auto* b = Claim();
+        return b->targetGraphic->tint == b->disabledColor;
+    }
     engine::ui::Button* Ok() { return popup->panelReward->Find("btnClose")->GetComponent<engine::ui::Button>(); }
     engine::ui::Button* Quit() { return popup->imgBG->node()->Find("btnQuit")->GetComponent<engine::ui::Button>(); }
     int Green() const {
@@ -99,7 +103,7 @@ TEST(DailyReward, FiveDaysOfPrizesThenTheButtonGoes) {
     EXPECT_EQ(d.Checks(), 1);
 
     // The same day again: the button looks spent, and a tap gives nothing but the click.
-    EXPECT_FALSE(d.Claim()->interactable);
+    EXPECT_TRUE(d.ClaimLooksSpent());
     d.s.Tap(d.Claim());
     EXPECT_FALSE(d.popup->panelReward->activeSelf());
     EXPECT_EQ(d.s.f.GetInt(SS::saveDailyClaimed), 1);
@@ -107,7 +111,7 @@ TEST(DailyReward, FiveDaysOfPrizesThenTheButtonGoes) {
 
     // Day 2: one empty slot.
     d.NextDay();
-    EXPECT_TRUE(d.Claim()->interactable) << "a new day can be claimed";
+    EXPECT_FALSE(d.ClaimLooksSpent()) << "a new day can be claimed";
     d.popup->LoadClaimed();
     EXPECT_EQ(d.Green(), 2);
     d.s.Tap(d.Claim());
