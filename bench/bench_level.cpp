@@ -13,6 +13,9 @@
 #include "game/autoplay/autoplay.h"
 #include "game/scene/main_scene.h"
 #include "game/services/send_event_manager.h"
+#include "game/data/data_dir.h"
+#include "game/ui/s_arena.h"
+#include "game/ui/ui_manager.h"
 
 namespace {
 
@@ -134,3 +137,24 @@ static void BM_Autoplay10(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Autoplay10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The arena lobby shown again: the player's card and its 100 rows refilled from the arena save
+// file, pictures included (the rows were made by the first show).
+static void BM_ArenaLobbyShow(benchmark::State& state) {
+    BenchGame g;
+    auto& p = *g.rt.prefs;
+    p.SetString(game::StaticString::saveLastRefreshRank, game::EncodeDateTimeText(std::chrono::system_clock::now()));
+    p.SetInt(game::StaticString::saveArenaRank, 40);
+    auto first = g.gc->LoadDataRank(1);
+    g.gc->SaveDataRankArena(1, first.avatarArena, first.nameArena.value_or(""), first.monster1Arena, first.monster2Arena,
+                            first.monster3Arena, first.monster4Arena, first.monster5Arena, first.pointArena);
+    UIManager::ins->ShowScreen(ScreenX::SArena);
+    g.scene.Step(1.f / 60.f);
+    auto* lobby = UIManager::ins->sArena;
+    for (auto _ : state) {
+        lobby->Show(false);
+        lobby->Show(true);
+    }
+    state.counters["rows"] = double(dynamic_cast<SArena*>(lobby)->allArenaPlayerInfor.size());
+}
+BENCHMARK(BM_ArenaLobbyShow)->Unit(benchmark::kMillisecond);

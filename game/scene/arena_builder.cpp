@@ -130,14 +130,16 @@ engine::TemplatePtr RowTemplate(const Kit& k) {
         row->background = bg;
         Node* n = bg->node();
         row->topRank = Kit::Pic(n, "topRank", nullptr, Vec2(-275.f, 0.f), Vec2(74.f));
-        row->txtRank = Kit::Line(n, "txtRank", "", Vec2(-275.f, 0.f), Vec2(80.f, 50.f), 34.f, ink, false);
+        row->txtRank = Kit::Line(n, "txtRank", "", Vec2(-275.f, 0.f), Vec2(84.f, 50.f), 34.f, ink, false);
+        row->txtRank->bestFit = true;
+        row->txtRank->minFontSize = 20.f;
         row->playerAvatar = Portrait(n, "playerAvatar", Vec2(-185.f, 0.f), 80.f);
-        row->txtName = Kit::Line(n, "txtName", "", Vec2(-52.f, 18.f), Vec2(170.f, 40.f), 28.f, ink, false);
+        row->txtName = Kit::Line(n, "txtName", "", Vec2(-57.f, 18.f), Vec2(160.f, 40.f), 28.f, ink, false);
         row->txtName->alignment = ui::TextAnchor::MiddleLeft;
-        row->txtPoint = Kit::Line(n, "txtPoint", "", Vec2(-52.f, -20.f), Vec2(170.f, 34.f), 24.f, Color(ink.r, ink.g, ink.b, 0.75f), false);
+        row->txtPoint = Kit::Line(n, "txtPoint", "", Vec2(-57.f, -20.f), Vec2(160.f, 34.f), 24.f, Color(ink.r, ink.g, ink.b, 0.75f), false);
         row->txtPoint->alignment = ui::TextAnchor::MiddleLeft;
         for (size_t i = 0; i < 5; ++i)
-            row->monsterAvatar[i] = Portrait(n, "monsterAvatar" + std::to_string(i), Vec2(60.f + 58.f * float(i), 0.f), 54.f);
+            row->monsterAvatar[i] = Portrait(n, "monsterAvatar" + std::to_string(i), Vec2(54.f + 58.f * float(i), 0.f), 54.f);
         // Rows only show; the list scrolls under a drag anywhere on them.
         return n;
     });
@@ -169,7 +171,9 @@ SArena* BuildLobby(Node* parent, const Kit& k) {
     auto* card = Kit::Pic(pn, "Card", k.Face("VmArenaCard", k.Col("card")), Vec2(0.f, 370.f), Vec2(660.f, 220.f));
     Node* cn = card->node();
     lobby->imgMainTopRank = Kit::Pic(cn, "imgMainTopRank", nullptr, Vec2(-270.f, 40.f), Vec2(90.f));
-    lobby->txtMainRank = Kit::Line(cn, "txtMainRank", "", Vec2(-270.f, 40.f), Vec2(110.f, 60.f), 40.f);
+    lobby->txtMainRank = Kit::Line(cn, "txtMainRank", "", Vec2(-268.f, 40.f), Vec2(116.f, 60.f), 40.f);
+    lobby->txtMainRank->bestFit = true;  // ranks run to five digits and more
+    lobby->txtMainRank->minFontSize = 20.f;
     lobby->playerMainAvatar = Portrait(cn, "playerMainAvatar", Vec2(-160.f, 40.f), 120.f);
     lobby->txtMainName = Kit::Line(cn, "txtMainName", "", Vec2(40.f, 62.f), Vec2(270.f, 50.f), 36.f);
     lobby->txtMainName->alignment = ui::TextAnchor::MiddleLeft;
