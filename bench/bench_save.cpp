@@ -42,4 +42,17 @@ void BM_SaveCatch(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveCatch)->Unit(benchmark::kMillisecond);
 
+// What a level result adds: the whole preference database copied to its backup, durably.
+void BM_PreferenceBackup(benchmark::State& state) {
+    engine::log::SetConsoleEnabled(false);
+    auto dir = std::filesystem::temp_directory_path() / ("velmora-bench-backup-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    auto prefs = engine::PreferenceStore::Open((dir / "preferences.sqlite").string());
+    for (int i = 0; i < 40; ++i) prefs->SetInt("key" + std::to_string(i), i);  // about as many as the game keeps
+    for (auto _ : state) prefs->Backup();
+    prefs.reset();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_PreferenceBackup)->Unit(benchmark::kMillisecond);
+
 }  // namespace
