@@ -164,7 +164,9 @@ void RemoteConfig::CancelFetch() {
 bool RemoteConfig::Activate() {
     if (!fetched_) return false;
     active_ = defaults_;
-    for (auto& [key, value] : fetched_->items()) {
+    for (auto item : fetched_->items()) {
+        const std::string& key = item.key();
+        const nlohmann::json& value = item.value();
         auto it = std::find_if(active_.begin(), active_.end(), [&](auto& kv) { return kv.first == key; });
         if (it == active_.end()) {
             log::Warn("Remote config: '{}' has no default here; ignored", key);

@@ -1,5 +1,6 @@
 // libFuzzer target for the content loader: the first byte picks a content file (a map, the
-// balls, bosses, gloves, sounds, the monster bar or the environment), the rest is its text.
+// balls, bosses, gloves, sounds, the monster bar, the environment or the services), the rest is
+// its text.
 // A malformed file must be refused with a ContentError naming it; whatever it accepts must
 // also build into a scene and run a frame without a crash.
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "game/scene/hand_builder.h"
 #include "game/scene/map_builder.h"
 #include "game/scene/monster_bar_builder.h"
+#include "game/scene/services_builder.h"
 #include "game/scene/sound_builder.h"
 
 namespace fs = std::filesystem;
@@ -55,7 +57,7 @@ struct Stage {
 };
 
 void Load(uint8_t kind, const fs::path& file) {
-    switch (kind % 7) {
+    switch (kind % 8) {
         case 0: {
             auto m = scene::LoadMap(file);
             Stage st;
@@ -100,6 +102,7 @@ void Load(uint8_t kind, const fs::path& file) {
             scene::BuildEnvironment(st.s, st.s.CreateNode("Environment"), file);
             break;
         }
+        case 7: (void)LoadServicesConfig(file); break;  // read only: its addresses are never fetched here
     }
 }
 
