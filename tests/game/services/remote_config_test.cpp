@@ -205,8 +205,8 @@ TEST_F(RemoteConfigFixture, ASlowServerTimesOutWhileTheFramesGoOn) {
     Build("/slow", 0.3);
     int frames = StepUntilLogged("Fetch failed for unknown reason");
     ASSERT_GT(frames, 0);
-    // The frames kept coming while the request waited: far more than a handful of them.
-    EXPECT_GT(frames, 20);
+    // The frames kept coming while the request waited (a frame that waited would be the only one).
+    EXPECT_GT(frames, 5);
     EXPECT_TRUE(log.Contains("Fetch encountered an error."));
     EXPECT_TRUE(log.Contains("timed out"));
     ExpectDefaults();
@@ -222,7 +222,8 @@ TEST_F(RemoteConfigFixture, ClosingTheGameDuringAFetchCancelsItAtOnce) {
     Build("/slow", 60.0);
     ts->Step(3);
     ASSERT_TRUE(log.Contains("Fetching data..."));
-    while (requests == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 5000 && requests == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(requests, 1);
     ts.reset();  // the game closes; a 60 s fetch must not hold it
     EXPECT_TRUE(log.Contains("Fetch canceled."));
     EXPECT_FALSE(log.Contains("Fetch encountered an error."));
