@@ -7,6 +7,8 @@
 #include <fstream>
 #include <thread>
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <unistd.h>
 
 #include "engine/core/paths.h"
@@ -227,6 +229,41 @@ TEST_F(RemoteConfigFixture, ClosingTheGameDuringAFetchCancelsItAtOnce) {
     ts.reset();  // the game closes; a 60 s fetch must not hold it
     EXPECT_TRUE(log.Contains("Fetch canceled."));
     EXPECT_FALSE(log.Contains("Fetch encountered an error."));
+}
+
+// An https server whose certificate nobody vouches for is not talked to.
+TEST_F(RemoteConfigFixture, AnHttpsServerWithAnUntrustedCertificateIsRefused) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    ASSERT_TRUE(key);
+    X509* cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
+    std::atomic<int> served{0};
+    {
+        httplib::SSLServer https(cert, key);
+        https.Get("/config.json", [&](const httplib::Request&, httplib::Response& res) {
+            ++served;
+            res.set_content(R"({"greeting": "hi"})", "application/json");
+        });
+        int port = https.bind_to_any_port("127.0.0.1");
+        std::thread listen([&] { https.listen_after_bind(); });
+        Build("");
+        rc->remoteConfig.url = "https://127.0.0.1:" + std::to_string(port) + "/config.json";
+        EXPECT_GT(StepUntilLogged("Fetch failed for unknown reason"), 0);
+        https.stop();
+        listen.join();
+    }
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    EXPECT_TRUE(log.Contains("certificate")) << "the failure names the certificate";
+    EXPECT_EQ(served, 0);
+    ExpectDefaults();
 }
 
 TEST_F(RemoteConfigFixture, WithoutAnAddressOrWithAnotherSchemeNothingIsFetched) {
