@@ -109,7 +109,7 @@ void SArena::GetMainPlayerInfor() {
         bool available = CheckMonsterAvailable(id);
         ShowArenaPicture(monsterMainAvatar[size_t(i)], id > 0 && available ? id : 0);
         // A member that left the bar (released or traded) leaves the team.
-        if (!available)
+        if (!available && id != 0)
             if (auto* p = GamePrefs()) p->SetInt(key, 0);
     }
 }

@@ -152,6 +152,44 @@ TEST_F(UiWidgets, InputFieldTypesUpToTheLimitEditsAndEndsOnEnter) {
     EXPECT_EQ(ended.size(), 2u);
 }
 
+TEST_F(UiWidgets, InputFieldShowsAComposedTextAtTheCaretUntilItIsTyped) {
+    InputField* f = CreateInputField(root(), "Name", Vec2(0.f, 200.f), Vec2(400.f, 80.f), "Your name");
+    events->Click(At(0.f, 200.f));
+    events->Type("ab");
+    events->Key(Key::Left);
+    events->Compose("xy", 1);
+    ts.Step();
+    EXPECT_EQ(f->text(), "ab") << "composing types nothing yet";
+    EXPECT_EQ(f->composition(), "xy");
+    EXPECT_EQ(f->textComponent->text, "axyb");
+    EXPECT_EQ(f->caretPosition(), 1);
+    events->Type("Z");  // the input method types what it composed
+    ts.Step();
+    EXPECT_EQ(f->text(), "aZb");
+    EXPECT_EQ(f->composition(), "");
+    EXPECT_EQ(f->textComponent->text, "aZb");
+    events->Compose("q", 1);
+    events->Key(Key::Enter);  // leaving drops an unfinished composition
+    ts.Step();
+    EXPECT_EQ(f->textComponent->text, "aZb");
+}
+
+TEST_F(UiWidgets, AnEllipsisTextIsCutToItsBoxAndAShortOneIsLeftWhole) {
+    Text* t = CreateText(root(), "Name", "", Vec2(0.f), Vec2(200.f, 40.f), 28.f);
+    t->wrap = false;
+    t->ellipsis = true;
+    Rect box = RectTransform::Of(t->node())->rect();
+    t->SetText("Short");
+    EXPECT_EQ(t->Layout(box, 1.f).glyphs.size(), 5u);
+    t->SetText(std::string(200, 'W') + " Zoë");
+    TextLayout l = t->Layout(box, 1.f);
+    EXPECT_LE(l.size.x, box.width + 0.5f);
+    ASSERT_GT(l.glyphs.size(), 2u);
+    EXPECT_LT(l.glyphs.size(), 20u);
+    t->ellipsis = false;
+    EXPECT_GT(t->Layout(box, 1.f).size.x, box.width * 4.f) << "without the cut it spills";
+}
+
 TEST_F(UiWidgets, TweensMoveAnchoredPositionAndFillWithTheDefaultEase) {
     Image* img = CreateImage(root(), "Img", Vec2(0.f), Vec2(100.f));
     img->type = Image::Type::Filled;
