@@ -1,5 +1,7 @@
 #include "engine/audio/audio.h"
 
+#include "engine/audio/limiter.h"
+
 #include "engine/platform/engine_systems.h"
 
 #include <SDL2/SDL.h>
@@ -52,6 +54,14 @@ AudioSystem& AudioSystem::Of(Scene& scene) {
 
 AudioSystem::~AudioSystem() { CloseDevice(); }
 
+namespace {
+// The summed output, before it goes to the device. The mixer sums channels in floating point
+// (no clipping there), so the limiter sees the true sum and keeps it inside full scale.
+void LimitOutput(void* limiter, Uint8* stream, int bytes) {
+    static_cast<Limiter*>(limiter)->Process(reinterpret_cast<float*>(stream), bytes / int(sizeof(float) * 2));
+}
+}  // namespace
+
 bool AudioSystem::Open(Backend backend) {
     if (backend == Backend::Null) {
         CloseDevice();
@@ -62,10 +72,20 @@ bool AudioSystem::Open(Backend backend) {
         log::Warn("no audio device ({}); sound is off", SDL_GetError());
         return false;
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    // Floating-point stereo: channels add up without clipping, and the limiter has the last word.
+    if (Mix_OpenAudio(44100, AUDIO_F32SYS, 2, 1024) != 0) {
         log::Warn("no audio device ({}); sound is off", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
+    }
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&rate, &format, &channels);
+    if (format == AUDIO_F32SYS && channels == 2) {
+        limiter_ = std::make_unique<Limiter>(rate, channels);
+        Mix_SetPostMix(LimitOutput, limiter_.get());
+    } else {
+        log::Warn("audio output is not floating-point stereo; loud moments may clip");
     }
     Mix_AllocateChannels(kChannels);
     channelOwner_.assign(kChannels, 0);
@@ -77,9 +97,11 @@ bool AudioSystem::Open(Backend backend) {
 void AudioSystem::CloseDevice() {
     if (!device_) return;
     Mix_HaltChannel(-1);
+    Mix_SetPostMix(nullptr, nullptr);
     for (auto& [id, chunk] : chunks_) Mix_FreeChunk(static_cast<Mix_Chunk*>(chunk));
     chunks_.clear();
     Mix_CloseAudio();
+    limiter_.reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device_ = false;
     for (auto& [id, v] : voices_) v.channel = -1;
@@ -100,18 +122,41 @@ const AudioSystem::Voice* AudioSystem::Find(int id) const {
     return it == voices_.end() ? nullptr : &it->second;
 }
 
-int AudioSystem::Play(const ClipPtr& clip, bool loop, float volume) {
+float AudioSystem::Mixed(const Voice& v) const { return std::clamp(v.volume * BusVolume(v.bus) * masterVolume, 0.f, 1.f); }
+
+float AudioSystem::MixVolume(int id) const {
+    const Voice* v = Find(id);
+    return v ? Mixed(*v) : 0.f;
+}
+
+void AudioSystem::ApplyVolume(int id, const Voice& v) {
+    int ch = v.channel;
+    if (device_ && ch >= 0 && channelOwner_[size_t(ch)] == id) Mix_Volume(ch, int(std::lround(Mixed(v) * MIX_MAX_VOLUME)));
+}
+
+void AudioSystem::SetBusVolume(Bus bus, float volume) {
+    (bus == Bus::Music ? musicVolume_ : effectsVolume_) = std::clamp(volume, 0.f, 1.f);
+    for (auto& [id, v] : voices_)
+        if (v.bus == bus) ApplyVolume(id, v);
+}
+
+int AudioSystem::Play(const ClipPtr& clip, bool loop, float volume, Bus bus) {
     if (!clip || clip->samples.empty()) return 0;
     int id = nextId_++;
     Voice v;
     v.clip = clip;
+    v.bus = bus;
     v.loop = loop;
     v.volume = volume;
     if (device_) {
         if (auto* chunk = static_cast<Mix_Chunk*>(Chunk(clip))) {
-            int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+            // Volume first: a channel must not start at the last voice's volume.
+            int ch = Mix_GroupAvailable(-1);  // -1 when all are busy: the effect is not heard
             if (ch >= 0 && ch < kChannels) {
-                Mix_Volume(ch, int(std::clamp(volume * masterVolume, 0.f, 1.f) * MIX_MAX_VOLUME));
+                Mix_Volume(ch, int(std::lround(Mixed(v) * MIX_MAX_VOLUME)));
+                ch = Mix_PlayChannel(ch, chunk, loop ? -1 : 0);
+            }
+            if (ch >= 0 && ch < kChannels) {
                 v.channel = ch;
                 channelOwner_[size_t(ch)] = id;
             }
@@ -152,9 +197,7 @@ void AudioSystem::SetVolume(int id, float volume) {
     auto it = voices_.find(id);
     if (it == voices_.end()) return;
     it->second.volume = volume;
-    int ch = it->second.channel;
-    if (device_ && ch >= 0 && channelOwner_[size_t(ch)] == id)
-        Mix_Volume(ch, int(std::clamp(volume * masterVolume, 0.f, 1.f) * MIX_MAX_VOLUME));
+    ApplyVolume(id, it->second);
 }
 
 bool AudioSystem::IsPaused(int id) const {
@@ -218,7 +261,7 @@ void AudioSource::Play() {
     auto* sys = System();
     if (!sys) return;
     if (voice_) sys->Stop(voice_);
-    voice_ = clip ? sys->Play(clip, loop, mute ? 0.f : volume) : 0;
+    voice_ = clip ? sys->Play(clip, loop, mute ? 0.f : volume, bus) : 0;
 }
 
 void AudioSource::Stop() {
@@ -255,7 +298,7 @@ void AudioSource::SetVolume(float v) {
 }
 
 void AudioSource::PlayOneShot(const ClipPtr& c, float volumeScale) {
-    if (auto* sys = System(); sys && c) sys->Play(c, false, mute ? 0.f : volume * volumeScale);
+    if (auto* sys = System(); sys && c) sys->Play(c, false, mute ? 0.f : volume * volumeScale, bus);
 }
 
 }  // namespace engine::audio

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/limiter.h"
 #include "engine/core/component.h"
 #include "engine/core/scene.h"
 
@@ -29,6 +30,9 @@ using ClipPtr = std::shared_ptr<AudioClip>;
 
 enum class Backend { Null, Device };
 
+// The mix has two groups, each with its own volume: sound effects and music.
+enum class Bus { Effects, Music };
+
 class AudioSystem : public SceneSystem {
 public:
     explicit AudioSystem(Scene* scene) : scene_(scene) {}
@@ -40,9 +44,13 @@ public:
     bool Open(Backend backend);
     bool isNull() const { return !device_; }
     float masterVolume = 1.f;
+    // A group's share of the mix (0..1), on top of each voice's own volume; playing voices
+    // follow at once.
+    void SetBusVolume(Bus bus, float volume);
+    float BusVolume(Bus bus) const { return bus == Bus::Music ? musicVolume_ : effectsVolume_; }
 
     // Voices, as sources use them. Ids are never reused.
-    int Play(const ClipPtr& clip, bool loop, float volume);
+    int Play(const ClipPtr& clip, bool loop, float volume, Bus bus = Bus::Effects);
     void Stop(int voice);
     void Pause(int voice);
     void Resume(int voice);
@@ -50,6 +58,8 @@ public:
     bool IsPlaying(int voice) const;  // false when paused, stopped or finished
     bool IsPaused(int voice) const;
     float Time(int voice) const;      // seconds into the clip
+    // What the mixer plays the voice at: its volume x its group's x the master volume (0..1).
+    float MixVolume(int voice) const;
     void StopAll();
     int playingCount() const;
 
@@ -58,6 +68,7 @@ public:
 private:
     struct Voice {
         ClipPtr clip;
+        Bus bus = Bus::Effects;
         bool loop = false;
         bool paused = false;
         float volume = 1.f;
@@ -65,6 +76,8 @@ private:
         int channel = -1;
     };
     const Voice* Find(int id) const;
+    float Mixed(const Voice& v) const;
+    void ApplyVolume(int id, const Voice& v);
     void* Chunk(const ClipPtr& clip);
     void CloseDevice();
     Scene* scene_;
@@ -73,12 +86,15 @@ private:
     std::map<int, Voice> voices_;
     std::map<uint64_t, void*> chunks_;  // clip id -> Mix_Chunk
     std::vector<int> channelOwner_;
+    float musicVolume_ = 1.f, effectsVolume_ = 1.f;
+    std::unique_ptr<Limiter> limiter_;  // on the summed output, on the audio thread
 };
 
 // A sound source on a node. Stops when its node is disabled or destroyed.
 class AudioSource : public Component {
 public:
     ClipPtr clip;
+    Bus bus = Bus::Effects;
     bool loop = false;
     float volume = 1.f;
     bool playOnAwake = false;

@@ -180,6 +180,10 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
         audio->CreateSound();
         for (auto& m : c.sounds.music) audio->soundsBackGround.push_back(Sound{m->name, m, 1.f, 1.f, true, false});
         audio->sourceBackGround = s.CreateNode("Music", audioNode)->AddComponent<engine::audio::AudioSource>();
+        audio->sourceBackGround->bus = engine::audio::Bus::Music;
+        auto& mixer = engine::audio::AudioSystem::Of(s);
+        mixer.SetBusVolume(engine::audio::Bus::Music, c.sounds.musicVolume);
+        mixer.SetBusVolume(engine::audio::Bus::Effects, c.sounds.effectsVolume);
         audio->sourceClick = s.CreateNode("Click", audioNode)->AddComponent<engine::audio::AudioSource>();
         audio->sourceClick->clip = c.sounds.FindEffect("Click");
         audio->audioSourceOncePlay.push_back(s.CreateNode("OncePlay", audioNode)->AddComponent<engine::audio::AudioSource>());

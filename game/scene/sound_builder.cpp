@@ -80,6 +80,17 @@ SoundBank LoadSounds(const std::filesystem::path& file, int sampleRate) {
         auto m = engine::audio::MusicFromJson(j);
         musicJobs.push_back(std::async(std::launch::async, [m, sampleRate] { return engine::audio::SynthesizeMusic(m, sampleRate); }));
     });
+    if (doc.contains("mix")) {
+        const auto& mix = doc["mix"];
+        content::Where w = top / "mix";
+        auto share = [&](const char* field) {
+            float v = content::Require<float>(mix, field, w);
+            if (!(v >= 0.f && v <= 1.f)) throw content::ContentError(fname, (w / field).path, "must be between 0 and 1");
+            return v;
+        };
+        bank.musicVolume = share("music");
+        bank.effectsVolume = share("effects");
+    }
     // Every clip is synthesised on its own thread (the recipes are independent); order is kept.
     for (auto& f : effectJobs) bank.effects.push_back(f.get());
     for (auto& f : musicJobs) bank.music.push_back(f.get());

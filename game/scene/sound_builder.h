@@ -10,6 +10,10 @@
 struct SoundBank {
     std::vector<engine::audio::ClipPtr> effects;  // in file order; each clip named as callers play it
     std::vector<engine::audio::ClipPtr> music;
+    // The two groups' shares of the mix (0..1): effects are quieter than their clips so that
+    // they sit with the music and leave room when several overlap.
+    float musicVolume = 1.f;
+    float effectsVolume = 1.f;
     // The clip of that name, or null.
     engine::audio::ClipPtr FindEffect(const std::string& name) const;
     engine::audio::ClipPtr FindMusic(const std::string& name) const;

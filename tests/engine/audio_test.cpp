@@ -1,7 +1,10 @@
 // Sources, clip lengths and source reuse on the null backend; synthesis; device fallback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -147,3 +150,68 @@ TEST(Audio, DummyDeviceReportsTheSameStateAsTheNullBackend) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<float> Sine(float amp, float hz, int frames, int rate = 44100) {
+    std::vector<float> v(size_t(frames) * 2);
+    for (int i = 0; i < frames; ++i) v[size_t(i) * 2] = v[size_t(i) * 2 + 1] = amp * std::sin(6.2831853f * hz * float(i) / float(rate));
+    return v;
+}
+
+float PeakOf(const std::vector<float>& v, size_t from = 0) {
+    float p = 0.f;
+    for (size_t i = from; i < v.size(); ++i) p = std::max(p, std::abs(v[i]));
+    return p;
+}
+
+}  // namespace
+
+TEST(AudioLimiter, QuietSoundPassesUnchangedAndLoudSumsNeverReachFullScale) {
+    Limiter quiet(44100, 2);
+    auto in = Sine(0.5f, 440.f, 4410), out = in;
+    quiet.Process(out.data(), 4410);
+    int lag = 0;  // the same wave comes out a look-ahead later
+    float worst = 0.f;
+    while (lag < 200 && std::abs(out[size_t(lag) * 2 + 200] - in[200]) > 1e-6f) ++lag;
+    ASSERT_LT(lag, 200);
+    for (size_t i = 0; i + size_t(lag) * 2 < in.size(); ++i) worst = std::max(worst, std::abs(out[i + size_t(lag) * 2] - in[i]));
+    EXPECT_LT(worst, 1e-6f);
+    EXPECT_FLOAT_EQ(quiet.gain(), 1.f);
+
+    // Four loud effects on top of each other: a sum far past full scale, starting at once.
+    Limiter lim(44100, 2);
+    std::vector<float> sum(size_t(8820) * 2, 0.f);
+    for (float hz : {300.f, 450.f, 610.f, 820.f}) {
+        auto s = Sine(0.7f, hz, 8820);
+        for (size_t i = 0; i < sum.size(); ++i) sum[i] += s[i];
+    }
+    ASSERT_GT(PeakOf(sum), 2.f);
+    lim.Process(sum.data(), 4410);  // in two blocks, as the device asks
+    lim.Process(sum.data() + 4410 * 2, 4410);
+    EXPECT_LE(PeakOf(sum), lim.ceiling());
+    EXPECT_GT(PeakOf(sum), lim.ceiling() * 0.9f);  // limited, not silenced
+
+    // Afterwards the gain comes back up.
+    auto after = Sine(0.3f, 440.f, 22050);
+    lim.Process(after.data(), 22050);
+    EXPECT_GT(lim.gain(), 0.99f);
+    EXPECT_NEAR(PeakOf(after, after.size() / 2), 0.3f, 0.01f);
+}
+
+TEST(Audio, MusicAndEffectsEachHaveTheirShareOfTheMix) {
+    testing_support::TestScene ts;
+    auto& sys = AudioSystem::Of(ts.scene());
+    EXPECT_EQ(ts->CreateNode("Fx")->AddComponent<AudioSource>()->bus, Bus::Effects);
+    ClipPtr clip = Beep(2.f);
+    sys.SetBusVolume(Bus::Effects, 0.4f);
+    int fxVoice = sys.Play(clip, false, 1.f, Bus::Effects);
+    int musicVoice = sys.Play(clip, true, 0.5f, Bus::Music);
+    EXPECT_FLOAT_EQ(sys.MixVolume(fxVoice), 0.4f);
+    EXPECT_FLOAT_EQ(sys.MixVolume(musicVoice), 0.5f);
+    sys.SetBusVolume(Bus::Music, 0.6f);  // playing voices follow
+    EXPECT_FLOAT_EQ(sys.MixVolume(musicVoice), 0.3f);
+    EXPECT_FLOAT_EQ(sys.MixVolume(fxVoice), 0.4f);
+    sys.SetBusVolume(Bus::Effects, 3.f);
+    EXPECT_FLOAT_EQ(sys.BusVolume(Bus::Effects), 1.f);  // a share is at most the whole
+}

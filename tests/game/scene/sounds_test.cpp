@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,15 @@ fs::path SoundsFile() { return fs::path(VELMORA_CONTENT_DIR) / "sounds.json"; }
 const SoundBank& Bank() {
     static SoundBank bank = LoadSounds(SoundsFile(), 22050);
     return bank;
+}
+
+double Db(double v) { return 20.0 * std::log10(std::max(v, 1e-9)); }
+
+// Level of a clip played at `volume`, in dB of full scale.
+double RmsDb(const engine::audio::AudioClip& c, double volume) {
+    double sq = 0;
+    for (int16_t s : c.samples) sq += (s / 32768.0) * (s / 32768.0);
+    return Db(std::sqrt(sq / double(std::max<size_t>(1, c.samples.size()))) * volume);
 }
 
 int Peak(const engine::audio::AudioClip& c) {
@@ -83,6 +93,8 @@ TEST(Sounds, BadRecipesNameTheFileAndField) {
         {"music[0].bars", [](nlohmann::json& j) { j["music"][0]["bars"] = 2.5; }},
         {"music[0].seed", [](nlohmann::json& j) { j["music"][0]["seed"] = -3; }},
         {"music[0].minor", [](nlohmann::json& j) { j["music"][0]["minor"] = 1; }},
+        {"mix.effects", [](nlohmann::json& j) { j["mix"]["effects"] = 1.5; }},
+        {"mix.music", [](nlohmann::json& j) { j["mix"]["music"] = "loud"; }},
     };
     fs::path dir = fs::temp_directory_path() / ("velmora_sounds_" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -100,4 +112,21 @@ TEST(Sounds, BadRecipesNameTheFileAndField) {
         }
     }
     fs::remove_all(dir);
+}
+
+// The mix: effects as the game plays them (volume 1, "Pop" 0.5) sit near the music (played at
+// 0.5), not far above it, and each leaves room for others to sound with it.
+TEST(Sounds, EffectsSitWithTheMusicAndLeaveHeadroom) {
+    const SoundBank& b = Bank();
+    double music = RmsDb(*b.FindMusic("BG1"), 0.5 * b.musicVolume);
+    std::vector<double> levels;
+    for (const auto& e : b.effects) {
+        double v = (e->name == "Pop" ? 0.5 : 1.0) * b.effectsVolume;
+        levels.push_back(RmsDb(*e, v));
+        EXPECT_LE(Db(Peak(*e) / 32768.0 * v), -6.0) << e->name << " peaks too near full scale";
+    }
+    std::sort(levels.begin(), levels.end());
+    double typical = levels[levels.size() / 2];
+    EXPECT_LE(typical - music, 6.0) << "effects drown the music";
+    EXPECT_GE(typical - music, -6.0) << "effects are lost under the music";
 }
