@@ -83,13 +83,8 @@ SoundBank LoadSounds(const std::filesystem::path& file, int sampleRate) {
     if (doc.contains("mix")) {
         const auto& mix = doc["mix"];
         content::Where w = top / "mix";
-        auto share = [&](const char* field) {
-            float v = content::Require<float>(mix, field, w);
-            if (!(v >= 0.f && v <= 1.f)) throw content::ContentError(fname, (w / field).path, "must be between 0 and 1");
-            return v;
-        };
-        bank.musicVolume = share("music");
-        bank.effectsVolume = share("effects");
+        bank.musicVolume = content::RequireIn(mix, "music", w, 0.f, 1.f);
+        bank.effectsVolume = content::RequireIn(mix, "effects", w, 0.f, 1.f);
     }
     // Every clip is synthesised on its own thread (the recipes are independent); order is kept.
     for (auto& f : effectJobs) bank.effects.push_back(f.get());
