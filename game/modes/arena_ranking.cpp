@@ -55,8 +55,9 @@ int ArenaRanking::HoursComponent(std::chrono::system_clock::duration elapsed) {
 bool ArenaRanking::CheckAndRefreshArenaData() {
     auto now = now_();
     auto last = DecodeDateTimeText(prefs_.GetString(SS::saveLastRefreshRank));
-    if (!last) {
-        // An unreadable time starts the clock again rather than churning on every show.
+    if (!last || *last > now) {
+        // An unreadable time, or one ahead of the clock (the clock was set back), starts the
+        // hour again from now; otherwise the table would stand still until the clock caught up.
         prefs_.SetString(SS::saveLastRefreshRank, EncodeDateTimeText(now));
         return false;
     }

@@ -95,7 +95,7 @@ TEST_F(ArenaRankingTest, RefreshChurnsOnlyWhenTheHoursComponentIsAtLeastOne) {
         std::chrono::minutes since;
         bool churns;
     };
-    const Case cases[] = {{30min, false}, {70min, true}, {24h + 30min, false}, {25h + 5min, true}, {-2h, false}};
+    const Case cases[] = {{30min, false}, {70min, true}, {24h + 30min, false}, {25h + 5min, true}};
     for (const Case& c : cases) {
         std::filesystem::remove(SS::pathSaveArenaRank);
         prefs->SetString(SS::saveLastRefreshRank, game::EncodeDateTimeText(now - c.since));
@@ -106,6 +106,13 @@ TEST_F(ArenaRankingTest, RefreshChurnsOnlyWhenTheHoursComponentIsAtLeastOne) {
         else EXPECT_EQ(prefs->GetString(SS::saveLastRefreshRank), before);
     }
     EXPECT_EQ(ArenaRanking::HoursComponent(49h + 59min), 1);
+
+    // A time ahead of the clock, or one that does not read, starts the hour again from now.
+    for (std::string stored : {game::EncodeDateTimeText(now + 2h), std::string("not a time")}) {
+        prefs->SetString(SS::saveLastRefreshRank, stored);
+        EXPECT_FALSE(ranking->CheckAndRefreshArenaData());
+        EXPECT_EQ(prefs->GetString(SS::saveLastRefreshRank), game::EncodeDateTimeText(now));
+    }
 }
 
 TEST_F(ArenaRankingTest, AChurnRunsThreeToTenPassesAndNeverTouchesThePlayersRecord) {
