@@ -157,6 +157,11 @@ public:
     int LevelNumber() const;
     int LevelRow() const { return LevelNumber(); }
     int LevelTypeRow() const { return LevelNumber() <= 465 ? LevelNumber() : 466; }
+    // A level's kind (0 normal, 1 boss, 2 super boss) as the loader builds it: its own row up to
+    // 465, row 466 (a normal level) for every later one. Every reader of a kind asks here, so
+    // the map, the catch, the aim and the home markers always agree.
+    int LevelKind(int level) const;
+    int LevelKind() const { return LevelKind(LevelNumber()); }
     // Clears the map: wild and player's monsters, balls in flight, effects, and the boss.
     void ResetMonsterBallBoss(bool resetBoss);
 
@@ -175,6 +180,8 @@ public:
     void UseMainCam();
     void UseSubCam();
     void ResetAnimTrigger();
+    // The HUD's touch field and back button together: off while the avatar travels.
+    void HudInput(bool on);
 
     // Boss levels: the intro after the buff choice, and the win (or the next round).
     void StartBossIntro();

@@ -31,12 +31,9 @@ void Play(const std::string& name) {
     if (AudioManager::ins) AudioManager::ins->PlayOther(name, 1.f);
 }
 
-// Input on or off: the touch field and the back button.
-void Input(bool on) {
-    if (SIngame* hud = Hud()) {
-        if (hud->touchField) hud->touchField->SetEnabled(on);
-        if (hud->btnBack) hud->btnBack->node()->SetActive(on);
-    }
+void ShowSkip(bool on) {
+    if (SIngame* hud = Hud())
+        if (hud->btnSkip) hud->btnSkip->node()->SetActive(on);
 }
 
 Vec3 MapPoint(const std::vector<engine::Node*>& points, size_t i, Vec3 fallback) {
@@ -71,8 +68,9 @@ void GameController::RecallPlayerMonsters() {
 void GameController::StartBossIntro() { StartRoutine(IEBossIntro()); }
 
 engine::Routine GameController::IEBossIntro() {
-    int kind = ReadInt(LevelTypeRow(), 14);
-    Input(false);
+    int kind = LevelKind();
+    HudInput(false);
+    ShowSkip(false);
     isMoving = true;
     co_await engine::WaitSeconds(0.1f);
     if (MonsterView* bar = Bar())
@@ -102,18 +100,19 @@ engine::Routine GameController::IEBossIntro() {
 }
 
 // Play resumes after the boss's throw: the main view, input, the bar, the first slot or the
-// automatic throw.
+// automatic throw. A field that emptied while play was stopped (the win check is skipped then)
+// is judged now, so the round still ends.
 void GameController::StartBossRound() {
-    int kind = ReadInt(LevelTypeRow(), 14);
+    int kind = LevelKind();
     UseMainCam();
     ResetAnimTrigger();
     isPlaying = true;
     isMoving = false;
     if (currentBoss) ++currentBoss->bossRound;
-    if (SIngame* hud = Hud())
-        if (hud->btnSkip) hud->btnSkip->node()->SetActive(true);
-    Input(true);
+    ShowSkip(true);
+    HudInput(true);
     Play("Bell");
+    if (listEnemyMonster.empty()) CheckWin();
     MonsterView* bar = Bar();
     if (bar) bar->SetSlotsInteractable(true);
     if (kind == 2) {
@@ -134,7 +133,7 @@ void GameController::StartBossRound() {
 }
 
 void GameController::ActionWinSpecial() {
-    int kind = ReadInt(LevelTypeRow(), 14);
+    int kind = LevelKind();
     for (engine::Node* b : std::vector(listBallSpawned)) {
         if (!b || !b->IsAlive()) continue;
         if (auto* mb = b->GetComponent<MonsterBall>()) mb->OnDespawn(0.f);
@@ -146,12 +145,13 @@ void GameController::ActionWinSpecial() {
 }
 
 engine::Routine GameController::IEBossWin() {
-    int kind = ReadInt(LevelTypeRow(), 14);
+    int kind = LevelKind();
     RecallPlayerMonsters();
     isPlaying = isLosing = false;
     isMoving = true;
     UseSubCam();
-    Input(false);
+    HudInput(false);
+    ShowSkip(false);
     Vec3 here = player ? player->node()->position() : Vec3(0.f);
     Vec3 cam1 = currentMap ? MapPoint(currentMap->camPos, 1, here) : here;
     auto step = MoveAvatar(cam1, 2.f);
@@ -167,15 +167,18 @@ engine::Routine GameController::IEBossWin() {
     UseMainCam();
     isMoving = false;
     if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SWin);
-    Input(true);
+    HudInput(true);
 }
 
-// A cleared round while the boss has throws left: it throws again from the third viewpoint.
+// A cleared round while the boss has throws left: it throws again from the third viewpoint,
+// seen as in the intro (the boss view, no hand, no crosshair) with input blocked.
 engine::Routine GameController::IEBossNextRound() {
     isPlaying = false;
     isMoving = true;
     if (player) player->DisableLaser();
-    Input(false);
+    HudInput(false);
+    ShowSkip(false);
+    UseSubCam();
     Vec3 here = player ? player->node()->position() : Vec3(0.f);
     Vec3 cam2 = currentMap ? MapPoint(currentMap->camPos, 2, here) : here;
     Vec3 stand = currentMap ? MapPoint(currentMap->playerPos, 0, here) : here;

@@ -17,6 +17,7 @@
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
+#include "game/player/fixed_touch_field.h"
 #include "game/ui/s_ingame.h"
 #include "game/ui/s_spin.h"
 #include "game/ui/s_exchange.h"
@@ -29,6 +30,12 @@ using engine::Vec3;
 using SS = game::StaticString;
 
 int GameController::LevelNumber() const { return prefs ? prefs->GetInt(SS::saveLevel) : 0; }
+
+int GameController::LevelKind(int level) const {
+    if (!txtLevelScript) return -1;
+    int row = std::clamp(level <= 465 ? level : 466, 0, std::max(txtLevelScript->RowCount() - 1, 0));
+    return ReadInt(row, 14);
+}
 
 bool GameController::CollectionIsEmpty() {
     if (collectionEmpty_ < 0) LoadMonsterCollection();
@@ -83,6 +90,10 @@ static MapController* SpawnMap(GameController& gc, const std::vector<MapControll
 static void PlaceAvatar(GameController& gc) {
     if (gc.player && gc.currentMap && !gc.currentMap->playerPos.empty() && gc.currentMap->playerPos[0])
         gc.player->node()->SetPosition(gc.currentMap->playerPos[0]->position());
+    // An avatar that fell at a loss stands up again for the next level, facing where it faced.
+    if (engine::Node* avatar = gc.player ? gc.player->node() : nullptr; avatar && glm::dot(avatar->up(), engine::kUp) < 0.999f) {
+        avatar->SetLocalEulerAngles(Vec3(0.f, avatar->localEulerAngles().y, 0.f));
+    }
 }
 
 void GameController::LoadLevel() {
@@ -90,7 +101,7 @@ void GameController::LoadLevel() {
     tutorialLevel = 0;
     DropMapAndBoss(*this);
     int n = LevelNumber();
-    int t = ReadInt(LevelTypeRow(), 14);
+    int t = LevelKind();
     levelType = t == 0 ? "Normal" : t == 1 ? "Boss" : t == 2 ? "SuperBoss" : "";
     engine::Scene& s = *node()->scene();
     if (t == 0) {
@@ -396,9 +407,17 @@ void GameController::UseMainCam() {
     if (!player) return;
     if (player->vSubCam) player->vSubCam->SetEnabled(false);
     if (player->vMainCam) player->vMainCam->SetEnabled(true);
-    if (player->handRenderer) player->handRenderer->node()->SetActive(true);
+    // The evolve screen hides the hand until the evolution is over.
+    if (player->handRenderer && !isEvolving) player->handRenderer->node()->SetActive(true);
     if (UIManager::ins && UIManager::ins->ingame() && UIManager::ins->ingame()->crossHair)
         UIManager::ins->ingame()->crossHair->node()->SetActive(true);
+}
+
+void GameController::HudInput(bool on) {
+    SIngame* hud = UIManager::ins ? UIManager::ins->ingame() : nullptr;
+    if (!hud) return;
+    if (hud->touchField) hud->touchField->SetEnabled(on);
+    if (hud->btnBack) hud->btnBack->node()->SetActive(on);
 }
 
 void GameController::UseSubCam() {

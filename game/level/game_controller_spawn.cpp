@@ -81,11 +81,15 @@ void GameController::AutoThrowMonster() {
     }
     MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
     if (!bar) return;
-    size_t thrown = 0;
-    for (size_t i = 1; i < bar->allBallButton.size() && thrown < 5; ++i) {
+    // The team is the first five living bar monsters; a later round throws only those that are
+    // not still fighting, so every monster on the field keeps its slot.
+    size_t team = 0;
+    for (size_t i = 1; i < bar->allBallButton.size() && team < 5; ++i) {
         BtnChoseMonster* slot = bar->allBallButton[i];
         if (!slot || slot->IDMonster <= 0 || slot->text() == "X") continue;
-        throwOne(slot->IDMonster, thrown, slot);
-        ++thrown;
+        engine::Node* out = slot->monsterSpawned;
+        bool onField = out && out->IsAlive() && out->activeInHierarchy();
+        if (!onField) throwOne(slot->IDMonster, team, slot);
+        ++team;
     }
 }

@@ -81,9 +81,14 @@ engine::Routine GameController::IECheckWin() {
     if (isLosing || isEvolving || !isPlaying || winChecked) co_return;
     winChecked = true;
     co_await engine::WaitSeconds(0.75f);
+    // A level lost or left meanwhile is not won after all (its map was cleared by the loss).
+    if (isLosing || !isPlaying) {
+        winChecked = false;
+        co_return;
+    }
     if (isInSpecialWorld) ActionWinWorldMap();
     else if (isInArena) ActionWinArena();
-    else if (ReadInt(LevelTypeRow(), 14) != 0) ActionWinSpecial();
+    else if (LevelKind() != 0) ActionWinSpecial();
     else ActionWinNormal();
     winChecked = false;
 }
@@ -126,6 +131,7 @@ void GameController::ActionWinNormal() {
     s.tweens().Scale(node(), Vec3(1.f), 0.5f)->OnComplete([self, this] {
         if (self.expired()) return;
         engine::Scene& sc = *node()->scene();
+        HudInput(false);
         PlayHandClip(player, player->clipIdle1);
         LaserOff(player);
         if (AudioManager::ins) AudioManager::ins->PlayOther("Jump", 1.f);
@@ -137,6 +143,7 @@ void GameController::ActionWinNormal() {
             ResetAnimTrigger();
             for (PlayerMonster* pm : std::vector(listPlayerMonster)) pm->OnDespawn(false);
             if (preMap && PoolMap::pool && PoolMap::pool->IsSpawned(preMap->node())) PoolMap::pool->Despawn(preMap->node());
+            HudInput(true);
             preMap = nullptr;
             UpdateAStar();
             isMoving = false;
@@ -163,4 +170,9 @@ void GameController::Lose() {
     EmptyHand(player);
     Interstitial("Lose", [] {});
     Show(ScreenX::SLose);
+    if (isInArena || !player) return;
+    // The avatar falls on its back.
+    engine::Scene& s = *node()->scene();
+    s.tweens().LocalRotate(player->node(), Vec3(-90.f, 0.f, 0.f), 0.5f);
+    if (player->transMainCam) s.tweens().LocalRotate(player->transMainCam, Vec3(0.f), 0.5f);
 }

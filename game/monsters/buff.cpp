@@ -57,7 +57,9 @@ void Buff::ChooseThisBuff() {
         SIngame* hud = UIManager::ins ? UIManager::ins->ingame() : nullptr;
         if (AudioManager::ins) AudioManager::ins->PlayOther("Buff", 1.f);
         if (hud) {
-            if (hud->btnSkip) hud->btnSkip->node()->SetActive(true);
+            // A boss level's intro shows skip when play begins.
+            auto* gc = GameController::ins;
+            if (hud->btnSkip) hud->btnSkip->node()->SetActive(!gc || gc->LevelKind() == 0);
             if (hud->btnNo) hud->btnNo->SetActive(false);
             Buff* other = btnID == 1 ? hud->buff2 : hud->buff1;
             if (other && other->thisRectTransform) {
@@ -98,7 +100,10 @@ void Buff::Settle() {
     SIngame* hud = UIManager::ins ? UIManager::ins->ingame() : nullptr;
     SHome* home = UIManager::ins ? UIManager::ins->home() : nullptr;
     MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
-    int kind = gc->ReadInt(gc->LevelTypeRow(), 14);
+    int kind = gc->LevelKind();
+    gc->isChoosingBuff = false;
+    // The field comes back now; a boss level's intro switches it off again until play begins.
+    if (hud && hud->touchField) hud->touchField->SetEnabled(true);
     if (kind == 2 || kind == 1) {
         if (kind == 1 && bar) bar->SetSlotsInteractable(false);
         if (home) {
@@ -117,7 +122,5 @@ void Buff::Settle() {
             if (hud) hud->buffMonster = m;
         }
     }
-    gc->isChoosingBuff = false;
-    if (hud && hud->touchField) hud->touchField->SetEnabled(true);
     if (button) button->SetInteractable(false);
 }

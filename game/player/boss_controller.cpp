@@ -48,9 +48,8 @@ std::vector<BossController::Throw> BossController::PlanThrow() {
                 if (MonsterInfo* species = gc->FindMonster(team[i])) plan.push_back(Throw{species, team[i] <= 99 ? 0 : 1, int(i)});
         return plan;
     }
-    int row = gc->LevelTypeRow();
-    int kind = gc->ReadInt(row, 14);
-    int upgrades = gc->ReadInt(row, 13);
+    int kind = gc->LevelKind();
+    int upgrades = gc->ReadInt(gc->LevelTypeRow(), 13);
     std::vector<int> kinds;
     for (int c = 1; c <= 12; ++c)
         if (int id = gc->ReadInt(gc->LevelRow(), c); id > 0) kinds.push_back(id);

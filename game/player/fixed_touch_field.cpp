@@ -54,7 +54,7 @@ void FixedTouchField::OnPointerDown(engine::ui::PointerEventData& e) {
         if (ui->IsPopup(Popup::PTutorial2) || (ui->IsPopup(Popup::PTutorial3) && gc && gc->chosenMonster < 0)) ui->ShowPopup(Popup::None);
     if (!gc || !gc->player || gc->chosenMonster >= 0 || !InState(gc->player->clipHoldMons)) return;
     // Boss levels of the main line never start the catch gesture.
-    int kind = gc->ReadInt(gc->LevelRow(), 14);
+    int kind = gc->LevelKind();
     if ((kind != 1 && kind != 2) || gc->isInSpecialWorld) {
         gc->ResetAnimTrigger();
         Fire("StartCatching");

@@ -138,7 +138,7 @@ void PlayerController::OnUpdate() {
         return;
     }
     if (gc->isMoving || gc->isInSpecialWorld || !gc->currentBoss) return;
-    int kind = gc->ReadInt(gc->LevelRow(), 14);
+    int kind = gc->LevelKind();
     if (kind == 1 || kind == 2 || gc->isExchangeMap) SimpleLookAt(gc->currentBoss->node());
 }
 
@@ -232,7 +232,11 @@ void PlayerController::DisableLaser() {
     allCatchFX.clear();
     if (AudioManager::ins) AudioManager::ins->StopOther("LazerFire");
     GameController* gc = gameController ? gameController : GameController::ins;
-    if (gc && gc->currentBtnChoseMonster) gc->currentBtnChoseMonster->isSpawnedObj = false;
+    // The empty box's slot is free again; a slot whose monster is out keeps it (to call it back).
+    if (BtnChoseMonster* slot = gc ? gc->currentBtnChoseMonster : nullptr) {
+        engine::Node* out = slot->monsterSpawned;
+        if (!(out && out->IsAlive() && out->activeInHierarchy())) slot->isSpawnedObj = false;
+    }
     if (exists) node()->scene()->Destroy(beam.get(), 1.f);
     laser = nullptr;
     beam_.reset();

@@ -62,10 +62,7 @@ bool SHome::IsFirstPlay() {
 
 int SHome::LevelKind(int level) {
     auto* gc = GameController::ins;
-    if (!gc || !gc->txtLevelScript) return -1;
-    // Past the last row the last row's kind repeats.
-    int last = gc->txtLevelScript->RowCount() - 1;
-    return gc->ReadInt(std::clamp(level, 0, std::max(last, 0)), 14);
+    return gc ? gc->LevelKind(level) : -1;
 }
 
 std::string SHome::LevelTypeName(int kind) {

@@ -31,7 +31,7 @@ namespace ui = engine::ui;
 static bool LevelBeingWon(const GameController& gc) {
     if (gc.winChecked) return true;
     if (!gc.isPlaying || gc.isInArena || !gc.listEnemyMonster.empty()) return false;
-    return gc.isInSpecialWorld || gc.ReadInt(gc.LevelTypeRow(), 14) == 0;
+    return gc.isInSpecialWorld || gc.LevelKind() == 0;
 }
 
 static engine::ui::RectTransform* RectOf(engine::Component* c) {
@@ -136,8 +136,9 @@ void SIngame::BtnNo() {
     if (AudioManager::ins) AudioManager::ins->PlayOther("Click", 1);
     if (btnNo) btnNo->SetActive(false);
     auto finish = [this] {
-        StartByLevelKind();
+        // The field comes back first; a boss level's intro switches it off again until play begins.
         if (touchField) touchField->SetEnabled(true);
+        StartByLevelKind();
         DestroyCards();
     };
     if (!buff1 || !buff2 || !buff1->thisRectTransform || !buff2->thisRectTransform) {

@@ -84,7 +84,7 @@ void SShop::BtnSetLevel() {
     int L = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), L);
     if (ec != std::errc() || end != text.data() + text.size() || L < 1 || L > 465) return;
-    int kind = gc->ReadInt(L, 14);
+    int kind = gc->LevelKind(L);
     int level = kind == 0 ? L : kind == 1 ? L - 1 : L - 2;
     if (gc->prefs) gc->prefs->SetInt(SS::saveLevel, level);
 

@@ -1,6 +1,8 @@
 // Evolving a slot's monster from the bar: the evolve map, the sequence, and the evolved form
 // back in the bar and the collection.
 #include "tests/game/level/level_fixture.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/player_bot.h"
 
 using namespace level_test;
 using engine::Vec3;
@@ -67,4 +69,30 @@ TEST_F(LevelWorld, AFinalFormHasNoEvolveAndTheBuffChoiceBlocksIt) {
     Slot(1)->BtnEvolve();
     EXPECT_FALSE(gc->isEvolving);
     EXPECT_EQ(Slot(1)->IDMonster, 1);
+}
+
+TEST(EvolveScreen, KeepsTheHandHiddenForTheWholeEvolution) {
+    testing_support::GameFixture g(3);
+    g.SetInt(game::StaticString::checkFirstTimePlay, 0);
+    g.SetInt(game::StaticString::saveLevel, 2);
+    MonsterView* bar = UIManager::ins->monsterView;
+    MonsterInfo* m = g.gc().FindMonster(5);
+    bar->AddMonsterToBtn(m->monsterName, m->ID, m->avatar[0], bar->allBallButton[1]);
+    g.gc().SaveMonsterView();
+    g.gc().SaveMonsterCollection(5);
+    g.ts().Step(3);
+    testing_support::PlayerBot bot(g);
+    engine::Node* hand = g.gc().player->handRenderer->node();
+    ASSERT_TRUE(bar->allBallButton[1]->btnEvolve->node()->activeInHierarchy());
+    bot.Tap(bar->allBallButton[1]->btnEvolve->node());
+    ASSERT_TRUE(g.gc().isEvolving);
+    bool shown = false;
+    ASSERT_TRUE(g.ts().StepUntil([&] {
+        if (!g.gc().isEvolving) return true;
+        shown = shown || hand->activeInHierarchy();
+        return false;
+    }, 30.f));
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(UIManager::ins->currentScreen, ScreenX::SHome);
+    EXPECT_TRUE(hand->activeInHierarchy());
 }

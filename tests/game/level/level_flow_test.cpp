@@ -17,7 +17,10 @@
 #include "game/player/boss_controller.h"
 #include "game/player/player_controller.h"
 #include "game/services/manager_ads.h"
+#include "game/ui/s_home.h"
+#include "game/ui/ui_manager.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/player_bot.h"
 
 using testing_support::GameFixture;
 using SS = game::StaticString;
@@ -143,6 +146,24 @@ TEST(LevelLoad, PastRow465TypeAndEvolvedCountComeFromRow466) {
     ASSERT_FALSE(ids.empty());
     EXPECT_EQ(ids[0], 105);  // the kind from row 470, evolved by row 466's count
     for (size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], 5);
+}
+
+TEST(LevelKind, PastLevel465EveryReaderSeesTheNormalLevelTheLoaderBuilds) {
+    // Row 466 is normal; rows 470 and 471 say boss and super boss, which levels past 465 never are.
+    NormalGame g(GameFixture::ScriptWith(474, {{466, "1,,,,,,,,,,,,0,0"}, {470, "1,,,,,,,,,,,,0,1"}, {471, "1,,,,,,,,,,,,0,2"}}),
+                 470);
+    auto& gc = g.gc();
+    EXPECT_EQ(gc.LevelKind(), 0);
+    EXPECT_EQ(gc.currentBoss, nullptr);
+    // Home: no super-boss marker ahead.
+    SHome* home = UIManager::ins->home();
+    EXPECT_FALSE(home->ShowLevel(false));
+    EXPECT_FALSE(home->lastImgLevel->activeSelf());
+    // The catch gesture starts and the catch succeeds, as on any normal level.
+    testing_support::PlayerBot bot(g);
+    ASSERT_TRUE(bot.StartLevel(20.f));
+    ASSERT_FALSE(gc.listEnemyMonster.empty());
+    EXPECT_TRUE(bot.Catch(gc.listEnemyMonster.front()));
 }
 
 TEST(LevelLoad, AMissingSpeciesIsLoggedAndSkipped) {
