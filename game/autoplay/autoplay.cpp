@@ -1,8 +1,14 @@
 #include "game/autoplay/autoplay.h"
 
 
+#include "engine/anim/animator.h"
+#include "engine/nav/nav_graph.h"
+#include "engine/nav/path_agent.h"
 #include "engine/ui/widgets.h"
 #include "game/autoplay/player_bot.h"
+#include "game/monsters/player_monster.h"
+#include "game/player/boss_controller.h"
+#include "game/player/player_controller.h"
 #include "game/level/game_controller.h"
 #include "game/level/monster_view.h"
 #include "game/monsters/enemy_monster.h"
@@ -53,13 +59,58 @@ void Move(PlayerBot& bot) {
         return;
     }
     EnemyMonster* wild = gc.listEnemyMonster.front();
-    bool boss = gc.ReadInt(gc.LevelTypeRow(), 14) != 0;
+    bool boss = gc.LevelKind() != 0;
     BtnChoseMonster* ready = nullptr;
     for (int id : BarIds())
         if (!ready) ready = bot.SlotWith(id);
     if (gc.listPlayerMonster.empty() && ready && gc.isPlaying) bot.ThrowAt(ready, wild);
     else if (!boss && bot.EmptySlot()) bot.Catch(wild);
     else bot.StepSeconds(0.5f);
+}
+
+// What a stalled level looks like, so that a stall can be told from a slow fight.
+void ReportStall(std::FILE* err) {
+    auto& gc = *GameController::ins;
+    UIManager* ui = UIManager::ins;
+    engine::Vec3 avatar = gc.player ? gc.player->node()->position() : engine::Vec3(0.f);
+    std::fprintf(err,
+                 "stall: level=%d kind=%d screen=%d popup=%d playing=%d moving=%d losing=%d catching=%d buff=%d "
+                 "winChecked=%d evolving=%d balls=%zu boss=%d/%d\n",
+                 gc.LevelNumber(), gc.LevelKind(), int(ui->currentScreen), int(ui->currentPopup),
+                 gc.isPlaying, gc.isMoving, gc.isLosing, gc.isCatching, gc.isChoosingBuff, gc.winChecked, gc.isEvolving,
+                 gc.listBallSpawned.size(), gc.currentBoss ? gc.currentBoss->bossRound : -1,
+                 gc.currentBoss ? gc.currentBoss->maxRound : -1);
+    std::fprintf(err, "  avatar at (%.1f %.1f %.1f)\n", avatar.x, avatar.y, avatar.z);
+    for (EnemyMonster* e : gc.listEnemyMonster) {
+        engine::Vec3 p = e->node()->position();
+        if (gc.pathGraph) {
+            std::vector<engine::Vec3> corners;
+            bool found = gc.pathGraph->FindPath(p, avatar, corners);
+            engine::Vec3 end = corners.empty() ? p : corners.back();
+            std::fprintf(err, "  path found=%d corners=%zu ends at (%.1f %.1f %.1f) velocity %.2f\n", found, corners.size(),
+                         end.x, end.y, end.z, e->pathAgent ? glm::length(e->pathAgent->velocity()) : -1.f);
+        }
+        engine::Node* t = e->target();
+        std::fprintf(err,
+                     "  wild %d at (%.1f %.1f %.1f) health %.0f/%.0f avatar %.1f away (scan %.1f) state=%d anim=%s reach=%.2f "
+                     "target=%s onMesh=%d speed=%.2f\n",
+                     e->info->ID, p.x, p.y, p.z, e->info->health, e->info->maxHealth, glm::distance(p, avatar),
+                     e->info->scanPlayerZone, int(e->enemyState),
+                     e->info->animator ? e->info->animator->currentStateName().c_str() : "-", e->Reach(),
+                     t ? t->name().c_str() : "none", e->pathAgent && e->pathAgent->isOnMesh(),
+                     e->pathAgent ? e->pathAgent->maxSpeed : -1.f);
+    }
+    for (PlayerMonster* m : gc.listPlayerMonster) {
+        engine::Vec3 p = m->node()->position();
+        engine::Node* t = m->pathDestination.get();
+        std::fprintf(err, "  mine %d at (%.1f %.1f %.1f) health %.0f/%.0f state=%d anim=%s target=%s onMesh=%d slot=%d\n",
+                     m->info->ID, p.x, p.y, p.z, m->info->health, m->info->maxHealth, int(m->playerMonsterState),
+                     m->info->animator ? m->info->animator->currentStateName().c_str() : "-", t ? t->name().c_str() : "none",
+                     m->pathAgent && m->pathAgent->isOnMesh(), m->btnControllThisMonster != nullptr);
+    }
+    for (auto* slot : ui->monsterView->allBallButton)
+        if (slot->IDMonster > 0)
+            std::fprintf(err, "  slot %d dead=%d out=%d\n", slot->IDMonster, slot->IsDead(), slot->monsterSpawned != nullptr);
 }
 
 }  // namespace
@@ -77,7 +128,7 @@ Result Run(engine::Scene& scene, int levels, std::function<void()> step, std::FI
     while (r.won + r.lost < levels) {
         auto& gc = *GameController::ins;
         int level = gc.LevelNumber();
-        int kind = gc.ReadInt(gc.LevelTypeRow(), 14);
+        int kind = gc.LevelKind();
         double start = scene.time.time;
         bool started = needPlay ? bot.StartLevel(20.f) : bot.TakeBuffAndPlay(20.f);
         if (!started && !gc.isPlaying && UIManager::ins->currentPopup == Popup::None) {
@@ -90,6 +141,7 @@ Result Run(engine::Scene& scene, int levels, std::function<void()> step, std::FI
             return false;
         }, kStall);
         if (!ended) {
+            ReportStall(stderr);
             r.stalled = true;
             return r;
         }

@@ -4,6 +4,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
+#include "engine/nav/nav_graph.h"
 #include "engine/nav/path_agent.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/components.h"
@@ -138,6 +139,11 @@ engine::Node* EnemyMonster::NearestTarget() {
 
 void EnemyMonster::ManualUpdate() {
     if (gameController->isEvolving || info->isCatching) return;
+    bool fighting = gameController->isPlaying && !gameController->isMoving && !gameController->isExchangeMap &&
+                    !gameController->isChoosingBuff && !TutorialWithEmptyCollection() && !TutorialPopupOpen();
+    // Checked before the far-avatar rule: a monster that fell off the map is far from everything.
+    if (fighting) KeepComing();
+    else bestDistance_ = -1.f;
     engine::Node* avatar = Avatar();
     if (avatar && glm::distance(node()->position(), avatar->position()) >= info->scanPlayerZone) return;
     if (gameController->isChoosingBuff) return;
@@ -170,7 +176,7 @@ void EnemyMonster::CheckDistanceToSetState() {
     float reach = 0.f;
     if (t->CompareTag("Player Monster")) {
         info->attackZone = tempAttackZone;
-        reach = Reach();
+        reach = monster_util::ReachTo(node(), Reach(), t);
     } else if (t->CompareTag("Player")) {
         info->attackZone = 4.f;
         reach = 4.f;
@@ -196,6 +202,48 @@ void EnemyMonster::Action() {
         case EnemyMonsterState::Idle: MoveToTarget(0.f); break;
         case EnemyMonsterState::Attack: MoveToTarget(info->moveSpeed / 1000.f); break;
     }
+}
+
+// A wild monster that gets no nearer its target for a few seconds while it should be walking at
+// it (hemmed in by props, pushed onto a patch of ground the target's side cannot reach, off the
+// walkable ground, or fallen off the map) is stuck: it is put down on the target's side a step
+// along the way and walks on from there. So every wild monster comes at a player's monster or
+// the avatar, and every level can end.
+void EnemyMonster::KeepComing() {
+    constexpr float kStuckSeconds = 3.f;
+    constexpr float kProgress = 0.5f;
+    engine::Node* t = target();
+    if (!t || enemyState == EnemyMonsterState::Attack) {
+        bestDistance_ = -1.f;
+        return;
+    }
+    float d = glm::distance(node()->position(), t->position());
+    if (bestDistance_ < 0.f || progressTarget_.lock().get() != t || d < bestDistance_ - kProgress) {
+        progressTarget_ = t->weak();
+        bestDistance_ = d;
+        sinceProgress_ = 0.f;
+        return;
+    }
+    sinceProgress_ += node()->scene()->time.deltaTime;
+    if (sinceProgress_ < kStuckSeconds) return;
+    Unstick(t);
+    bestDistance_ = -1.f;
+}
+
+void EnemyMonster::Unstick(engine::Node* t) {
+    engine::NavGraph* g = pathAgent && pathAgent->graph() ? pathAgent->graph() : gameController->pathGraph;
+    if (!g || !pathAgent) return;
+    Vec3 goal = t->position();
+    // The nearest ground to this monster that the target's side reaches, then a step towards it.
+    std::vector<Vec3> way;
+    Vec3 from = node()->position();
+    if (g->FindPath(goal, from, way) && !way.empty()) from = way.back();
+    Vec3 to = from;
+    if (g->FindPath(from, goal, way)) to = monster_util::PointAlong(way, 2.f);
+    engine::log::Info("{} was stuck at ({:.1f}, {:.1f}, {:.1f}); walks on from ({:.1f}, {:.1f}, {:.1f})", info->monsterName,
+                      node()->position().x, node()->position().y, node()->position().z, to.x, to.y, to.z);
+    if (info->rb) info->rb->SetVelocity(Vec3(0.f));
+    pathAgent->Warp(to);
 }
 
 void EnemyMonster::TurnTowards(Vec3 point) {
@@ -259,7 +307,7 @@ void EnemyMonster::ResolveHit(const std::weak_ptr<engine::Component>& weakTarget
     auto locked = weakTarget.lock();
     auto* t = static_cast<MonsterInfo*>(locked.get());
     if (!t || !t->IsAlive()) return;
-    if (monster_util::GroundDistance(node()->position(), t->node()->position()) <= Reach())
+    if (monster_util::GroundDistance(node()->position(), t->node()->position()) <= monster_util::ReachTo(node(), Reach(), t->node()))
         t->health -= info->dmg * LevelDamageMultiplier(PrefInt(SS::saveLevel));
     if (t->healthBar) t->healthBar->SetValue(t->health);
     if (t->health <= t->maxHealth / 1.5f) tutorial::PlayerMonsterHurt(t);
@@ -322,7 +370,7 @@ void EnemyMonster::EndCatch(const std::weak_ptr<engine::Node>& fx2w) {
     if (fx3) PoolVFX::pool->Despawn(fx3, d3);
     bool toDraw = true;
     if (!gameController->isInSpecialWorld) {
-        int kind = gameController->ReadInt(gameController->LevelRow(), 14);
+        int kind = gameController->LevelKind();
         if (kind == 1 || kind == 2) {
             CatchFail(d3);
             return;

@@ -71,5 +71,11 @@ private:
     void ChooseTarget();
     bool TutorialWithEmptyCollection() const;
     bool TutorialPopupOpen() const;
+    void KeepComing();
+    void Unstick(engine::Node* t);
     bool despawning_ = false;
+    // Progress towards the target while the monster should be walking at it.
+    std::weak_ptr<engine::Node> progressTarget_;
+    float bestDistance_ = -1.f;
+    float sinceProgress_ = 0.f;
 };

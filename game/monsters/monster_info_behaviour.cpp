@@ -23,6 +23,11 @@ void MonsterInfo::PlayAnim(const std::string& stateName, float speed) {
 
 void MonsterInfo::SetAnimTrigger(const std::string& triggerName, float speed) {
     if (!animator) return;
+    // Only the newest state trigger counts: one left pending (fired while its state was already
+    // playing, or carried over by a pooled copy) would pull the model out of the state asked for
+    // now, and a monster that walks on in place of its attack never strikes.
+    for (const char* t : {"idle", "move", "attack"})
+        if (triggerName != t) animator->ResetTrigger(t);
     animator->SetTrigger(triggerName);
     if (triggerName == "move") {
         animator->speed = node()->scene()->random.Range(1.35f, 1.6f) * speed;

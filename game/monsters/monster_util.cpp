@@ -5,6 +5,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/node.h"
 #include "engine/core/scene.h"
+#include "engine/physics/collider.h"
 #include "engine/render/components.h"
 #include "game/monsters/monster_info.h"
 
@@ -63,6 +64,28 @@ void RelayEvent(const engine::Component* animatedInfo, const std::string& eventN
     auto* relay = animNode->GetComponent<EventRelay>();
     if (!relay) relay = animNode->AddComponent<EventRelay>();
     relay->Forward(eventName, receiver->weak());
+}
+
+float BodyRadius(const engine::Node* monster) {
+    auto* c = monster ? monster->GetComponent<engine::CapsuleCollider>() : nullptr;
+    if (!c) return 0.f;
+    // The capsule may sit off the node's centre (a long model): count that side too.
+    engine::Vec3 s = glm::abs(monster->lossyScale()), off = c->center();
+    return (c->radius() + glm::length(engine::Vec2(off.x, off.z))) * std::max(s.x, s.z);
+}
+
+float ReachTo(const engine::Node* self, float reach, const engine::Node* target) {
+    return std::max(reach, BodyRadius(self) + BodyRadius(target) + 0.25f);
+}
+
+engine::Vec3 PointAlong(const std::vector<engine::Vec3>& corners, float distance) {
+    if (corners.empty()) return engine::Vec3(0.f);
+    for (size_t i = 1; i < corners.size(); ++i) {
+        float leg = glm::distance(corners[i - 1], corners[i]);
+        if (leg >= distance) return corners[i - 1] + (corners[i] - corners[i - 1]) * (distance / std::max(leg, 1e-6f));
+        distance -= leg;
+    }
+    return corners.back();
 }
 
 }  // namespace monster_util

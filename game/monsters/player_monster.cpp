@@ -161,7 +161,7 @@ void PlayerMonster::CheckDistanceToSetState() {
         return;
     }
     float d = monster_util::GroundDistance(node()->position(), t->position());
-    SetState(d > Reach() ? PlayerMonsterState::Run : PlayerMonsterState::Attack);
+    SetState(d > monster_util::ReachTo(node(), Reach(), t) ? PlayerMonsterState::Run : PlayerMonsterState::Attack);
 }
 
 void PlayerMonster::SetState(PlayerMonsterState ps) {
@@ -241,7 +241,8 @@ engine::Routine PlayerMonster::IEDelayHit(std::weak_ptr<engine::Component> weakT
 
 void PlayerMonster::ResolveHit(MonsterInfo* t) {
     bool tutorial = PrefInt(SS::checkFirstTimePlay) == 1;
-    bool inReach = monster_util::GroundDistance(node()->position(), t->node()->position()) <= Reach();
+    bool inReach = monster_util::GroundDistance(node()->position(), t->node()->position()) <=
+                   monster_util::ReachTo(node(), Reach(), t->node());
     t->health -= HitDamage(info->dmg, PrefInt(SS::saveBuff), gameController->isInArena, tutorial, inReach);
     if (t->healthBar) t->healthBar->SetValue(t->health);
     if (t->health > 0.f) return;
