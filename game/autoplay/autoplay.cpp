@@ -34,7 +34,8 @@ std::vector<int> BarIds() {
 
 const char* TypeName(int kind) { return kind == 1 ? "Boss" : kind == 2 ? "SuperBoss" : "Normal"; }
 
-// One move of a player while a level runs: answer a hint, keep a monster fighting, or catch.
+}  // namespace
+
 void Move(PlayerBot& bot) {
     auto& gc = *GameController::ins;
     UIManager* ui = UIManager::ins;
@@ -58,15 +59,26 @@ void Move(PlayerBot& bot) {
         bot.StepSeconds(0.25f);
         return;
     }
+    // The wild monster nearest the avatar is the one to answer first.
+    engine::Vec3 avatar = gc.player->node()->position();
     EnemyMonster* wild = gc.listEnemyMonster.front();
+    for (EnemyMonster* e : gc.listEnemyMonster)
+        if (glm::distance(e->node()->position(), avatar) < glm::distance(wild->node()->position(), avatar)) wild = e;
     bool boss = gc.LevelKind() != 0;
+    bool close = glm::distance(wild->node()->position(), avatar) < 12.f;
     BtnChoseMonster* ready = nullptr;
     for (int id : BarIds())
         if (!ready) ready = bot.SlotWith(id);
-    if (gc.listPlayerMonster.empty() && ready && gc.isPlaying) bot.ThrowAt(ready, wild);
-    else if (!boss && bot.EmptySlot()) bot.Catch(wild);
+    // A monster out to fight first; more of them while wild monsters outnumber them and one comes
+    // close (catching takes a while, and a boss level has nothing to catch).
+    size_t mine = gc.listPlayerMonster.size(), wilds = gc.listEnemyMonster.size();
+    bool send = mine == 0 || ((boss || close) && mine < wilds);
+    if (send && ready && gc.isPlaying) bot.ThrowAt(ready, wild);
+    else if (!boss && bot.EmptySlot() && !(close && mine == 0)) bot.Catch(gc.listEnemyMonster.front());
     else bot.StepSeconds(0.5f);
 }
+
+namespace {
 
 // What a stalled level looks like, so that a stall can be told from a slow fight.
 void ReportStall(std::FILE* err) {

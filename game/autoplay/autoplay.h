@@ -14,6 +14,11 @@ struct Result {
     bool stalled = false;  // no level ended within 300 s of game time
 };
 
+class PlayerBot;
+
+// One move of a player while a level runs: answer a hint, send monsters out to fight, or catch.
+void Move(PlayerBot& bot);
+
 // Plays `levels` levels (a loss counts as one and is tried again), printing one line per level
 // to `out`: "level=N type=Normal|Boss|SuperBoss result=won|lost time=S".
 Result Run(engine::Scene& scene, int levels, std::function<void()> step, std::FILE* out);

@@ -75,6 +75,7 @@ public:
     bool isChoosingBuff = false;
     bool winChecked = false;
     bool isInArena = false;
+    bool isEndingLevel = false;  // a cleared map's cheer runs; its win screen comes once
     // Which load of the tutorial level is on the map (each load has its own number); 0 while
     // any other level is.
     int tutorialLevel = 0;

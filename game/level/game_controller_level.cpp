@@ -70,6 +70,7 @@ MonsterInfo* GameController::FindMonster(int ID) {
 }
 
 static void DropMapAndBoss(GameController& gc) {
+    gc.isEndingLevel = false;  // a cheer cut short by a new map never comes back
     if (gc.currentMap) {
         if (PoolMap::pool && PoolMap::pool->IsSpawned(gc.currentMap->node())) PoolMap::pool->Despawn(gc.currentMap->node());
         gc.currentMap = nullptr;

@@ -59,6 +59,8 @@ MonsterView* Bar() { return UIManager::ins ? UIManager::ins->monsterView : nullp
 // End of a won map: the avatar cheers, then the win screen (after an interstitial on the
 // main line).
 void EndLevel(GameController& gc, bool interstitial = true) {
+    if (gc.isEndingLevel) return;  // a later check of the same cleared map
+    gc.isEndingLevel = true;
     LaserOff(gc.player);
     PlayHandClip(gc.player, gc.player ? gc.player->clipWin : std::string());
     EmptyHand(gc.player);
@@ -66,6 +68,7 @@ void EndLevel(GameController& gc, bool interstitial = true) {
     std::weak_ptr<engine::Component> self = gc.weak();
     gc.node()->scene()->tweens().Timer(wait, &gc)->OnComplete([self, &gc, interstitial] {
         if (self.expired()) return;
+        gc.isEndingLevel = false;
         gc.isPlaying = false;
         gc.isLosing = false;
         if (interstitial) Interstitial("WinNormal", [] {});
@@ -98,7 +101,7 @@ void GameController::ActionWinWorldMap() {
 }
 
 void GameController::ActionWinNormal() {
-    if (!listEnemyMonster.empty()) return;
+    if (!listEnemyMonster.empty() || isEndingLevel) return;
     engine::Scene& s = *node()->scene();
     int r = s.random.Range(0, 5);
     bool tutorial = prefs && prefs->GetInt(SS::checkFirstTimePlay) == 1;

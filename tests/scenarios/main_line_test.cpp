@@ -3,6 +3,8 @@
 // restart that finds level 5 on the home screen with the bar and the collection intact.
 #include <gtest/gtest.h>
 
+#include "game/autoplay/autoplay.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -43,20 +45,7 @@ bool PlayOneLevel(GameFixture& g, PlayerBot& bot, bool trace) {
     bool ended = g.ts().StepUntil([&] {
         if (UIManager::ins->currentScreen == ScreenX::SWin || gc.isLosing) return true;
         if (!gc.isPlaying || gc.listEnemyMonster.empty()) return false;
-        EnemyMonster* wild = gc.listEnemyMonster.front();
-        bool boss = gc.ReadInt(gc.LevelTypeRow(), 14) != 0;
-        BtnChoseMonster* ready = nullptr;
-        for (int id : BarIds())
-            if (!ready) ready = bot.SlotWith(id);
-        if (gc.listPlayerMonster.empty() && ready) {
-            bool ok = bot.ThrowAt(ready, wild);
-            if (trace) std::fprintf(stderr, "t=%.1f level %d throw -> %d\n", g.scene().time.time, gc.LevelNumber(), ok);
-        } else if (!boss && bot.EmptySlot()) {
-            bool ok = bot.Catch(wild);
-            if (trace) std::fprintf(stderr, "t=%.1f level %d catch -> %d\n", g.scene().time.time, gc.LevelNumber(), ok);
-        } else {
-            g.ts().StepSeconds(0.5f);
-        }
+        autoplay::Move(bot);
         return false;
     }, 240.f);
     if (trace) std::fprintf(stderr, "  end: ended %d losing %d screen %d wild %zu t=%.1f\n", int(ended), int(gc.isLosing),

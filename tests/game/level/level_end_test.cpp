@@ -18,6 +18,7 @@
 #include "game/ui/s_home.h"
 #include "game/ui/s_ingame.h"
 #include "game/ui/s_lose.h"
+#include "game/ui/s_win.h"
 #include "game/ui/ui_manager.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/player_bot.h"
@@ -129,6 +130,38 @@ TEST(Loss, AWinCheckPendingAtTheLossWinsNothing) {
     }, 3.f);
     EXPECT_FALSE(won);
     EXPECT_TRUE(gc.isLosing);
+}
+
+TEST(LevelEnd, ALateCheckDuringTheCheerBringsNoSecondWinScreen) {
+    NormalLevel g;
+    g.Start();
+    auto& gc = g.gc();
+    for (EnemyMonster* e : std::vector(gc.listEnemyMonster)) e->OnDespawn(false);
+    // Draws other than 0 from here on: the level ends rather than chains.
+    uint64_t seed = 1;
+    auto ends = [](uint64_t sd) {
+        engine::Random r(sd);
+        for (int i = 0; i < 6; ++i)
+            if (r.Range(0, 5) == 0) return false;
+        return true;
+    };
+    while (!ends(seed)) ++seed;
+    g.scene().random.Seed(seed);
+    ASSERT_TRUE(g.ts().StepUntil([&] { return gc.winChecked; }, 1.f));
+    ASSERT_TRUE(g.ts().StepUntil([&] { return !gc.winChecked; }, 1.f));  // dispatched: the cheer runs
+    gc.CheckWin();  // as a monster caught a moment before would ask
+    ASSERT_TRUE(g.ts().StepUntil([&] { return UIManager::ins->currentScreen == ScreenX::SWin; }, 3.f));
+    auto* win = static_cast<SWin*>(UIManager::ins->sWin);
+    ASSERT_TRUE(g.ts().StepUntil([&] { return win->btnNext->interactable; }, 3.f));
+    g.bot.Tap(win->btnNext->node());
+    ASSERT_TRUE(g.bot.BackToHome(3.f));
+    bool again = false;
+    g.ts().StepUntil([&] {
+        again = again || UIManager::ins->currentScreen == ScreenX::SWin;
+        return false;
+    }, 2.f);
+    EXPECT_FALSE(again);
+    EXPECT_EQ(g.GetInt(SS::saveLevel), 2);
 }
 
 TEST(WildMonsters, AlwaysComeAtTheAvatar) {
