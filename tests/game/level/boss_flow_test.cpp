@@ -55,10 +55,7 @@ struct BossLevel : GameFixture {
         ASSERT_TRUE(ts().StepUntil([&] { return gc().isChoosingBuff; }, 3.f));
         ts().StepSeconds(0.5f);
     }
-    void Decline() {
-        Play();
-        bot.Tap(hud->btnNo);
-    }
+    void Decline() { ASSERT_TRUE(bot.PlayDecliningBuffs()); }
     bool TouchOn() const { return hud->touchField->enabled(); }
     bool SkipShown() const { return hud->btnSkip->node()->activeInHierarchy(); }
     bool BackShown() const { return hud->btnBack->node()->activeInHierarchy(); }

@@ -45,10 +45,7 @@ struct NormalLevel : GameFixture {
     }
     // PLAY, no thanks to the cards: the level is being played.
     void Start() {
-        bot.Tap(UIManager::ins->home()->btnPlay->node());
-        ASSERT_TRUE(ts().StepUntil([&] { return gc().isChoosingBuff; }, 3.f));
-        ts().StepSeconds(0.5f);
-        bot.Tap(hud->btnNo);
+        ASSERT_TRUE(bot.PlayDecliningBuffs());
         ASSERT_TRUE(ts().StepUntil([&] { return gc().isPlaying && !gc().isChoosingBuff; }, 3.f));
     }
     // Takes the wave away without a win check of its own.
