@@ -43,6 +43,7 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
     syncScreen();
     auto& events = engine::ui::EventSystem::Of(scene);
     events.onTextInputChanged = [&](bool on) { window->SetTextInput(on); };
+    events.onTextInputArea = [&](engine::Vec2 min, engine::Vec2 size) { window->SetTextInputArea(min, size); };
     // The game answers back itself (it quits from home); the demo scene quits on it.
     auto& app = engine::Application::Of(scene);
     if (opt.demo) events.SetBackHandler([&app] { app.Quit(); });

@@ -182,6 +182,12 @@ void Window::SetTextInput(bool on) {
     if (on) SDL_StartTextInput(); else SDL_StopTextInput();
 }
 
+void Window::SetTextInputArea(Vec2 min, Vec2 size) {
+    float k = drawableWidth() > 0 ? float(width()) / float(drawableWidth()) : 1.f;
+    SDL_Rect r{int(min.x * k), int((float(drawableHeight()) - min.y - size.y) * k), int(size.x * k), int(size.y * k)};
+    SDL_SetTextInputRect(&r);
+}
+
 double Window::Now() {
     using namespace std::chrono;
     static const auto start = steady_clock::now();

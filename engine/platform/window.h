@@ -36,6 +36,8 @@ public:
     double refreshRate() const;
     // Shows the on-screen keyboard / starts IME text input while a text field is focused.
     void SetTextInput(bool on);
+    // Where the input method's candidates go: a rectangle in drawable pixels, y up.
+    void SetTextInputArea(Vec2 min, Vec2 size);
     // Seconds since an arbitrary start, monotonic.
     static double Now();
 

@@ -82,6 +82,9 @@ public:
     void SetSelected(Component* c);
     // Called when text input starts or stops (the window shows the IME / on-screen keyboard).
     std::function<void(bool)> onTextInputChanged;
+    // Called with the screen rectangle (drawable pixels, y up) of the field taking text, so the
+    // input method shows its candidates beside it.
+    std::function<void(Vec2 min, Vec2 size)> onTextInputArea;
 
     // The node hit at a screen point (the first graphic that takes the pointer), or nullptr.
     Node* Raycast(Vec2 screen);

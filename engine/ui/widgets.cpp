@@ -277,7 +277,14 @@ void InputField::ActivateInputField() {
         caret_ = int(DecodeUtf8(text_).size());
         blink_ = 0.f;
     }
-    if (Scene* s = node()->scene()) EventSystem::Of(*s).SetSelected(this);
+    if (Scene* s = node()->scene()) {
+        auto& es = EventSystem::Of(*s);
+        es.SetSelected(this);
+        if (auto* rt = node()->GetComponent<RectTransform>(); rt && es.onTextInputArea) {
+            Rect r = rt->ScreenRect();
+            es.onTextInputArea(r.min(), r.size());
+        }
+    }
     Refresh();
 }
 

@@ -154,7 +154,12 @@ TEST_F(UiWidgets, InputFieldTypesUpToTheLimitEditsAndEndsOnEnter) {
 
 TEST_F(UiWidgets, InputFieldShowsAComposedTextAtTheCaretUntilItIsTyped) {
     InputField* f = CreateInputField(root(), "Name", Vec2(0.f, 200.f), Vec2(400.f, 80.f), "Your name");
+    Vec2 areaMin(-1.f), areaSize(0.f);
+    events->onTextInputArea = [&](Vec2 m, Vec2 sz) { areaMin = m, areaSize = sz; };
     events->Click(At(0.f, 200.f));
+    ts.Step();
+    EXPECT_EQ(areaMin, At(-200.f, 160.f)) << "the input method is told where the field is";
+    EXPECT_EQ(areaSize, Vec2(400.f, 80.f));
     events->Type("ab");
     events->Key(Key::Left);
     events->Compose("xy", 1);
