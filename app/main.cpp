@@ -7,6 +7,7 @@
 #include "app/options.h"
 #include "game/autoplay/arena_autoplay.h"
 #include "game/autoplay/autoplay.h"
+#include "game/autoplay/report.h"
 #include "app/save_tool.h"
 #include "app/windowed.h"
 #include "engine/core/log.h"
@@ -24,12 +25,18 @@ int ReportAutoplay(const autoplay::Result& r) {
         std::fprintf(stderr, "autoplay: no level ended within 300 s of game time (%d won, %d lost)\n", r.won, r.lost);
         return 1;
     }
+    if (r.stuck) {
+        std::fprintf(stderr, "autoplay: stuck, one level lost %d times in a row (%d won, %d lost)\n",
+                     autoplay::kReportMaxTries, r.won, r.lost);
+        return 1;
+    }
     std::printf("autoplay: %d won, %d lost\n", r.won, r.lost);
     return 0;
 }
 
 autoplay::Result PlayBot(const Options& opt, engine::Scene& scene, std::function<void()> step, std::FILE* out) {
     if (opt.autoplayArena > 0) return autoplay::RunArena(scene, opt.autoplayArena, std::move(step), out);
+    if (!opt.report.empty()) return autoplay::RunReport(scene, opt.autoplay, std::move(step), out, opt.report, stderr);
     return autoplay::Run(scene, opt.autoplay, std::move(step), out);
 }
 

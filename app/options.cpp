@@ -61,6 +61,14 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.autoplayArena = int(n);
+        } else if (a == "--report") {
+            const char* v = value("--report");
+            if (!v) return false;
+            if (!*v) {
+                error = "--report needs a folder";
+                return false;
+            }
+            o.report = v;
         } else if (a == "--demo") {
             o.demo = true;
         } else if (a == "--debug") {
@@ -135,6 +143,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = "--autoplay and --autoplay-arena cannot be used together";
         return false;
     }
+    if (!o.report.empty() && o.autoplay <= 0) {
+        error = "--report goes with --autoplay N";
+        return false;
+    }
     if (!o.screenshot.empty() && o.headless) {
         error = "--screenshot draws the game and cannot be used with --headless";
         return false;
@@ -156,6 +168,10 @@ const char* HelpText() {
            "  --at SECONDS      game time of the screenshot (default 0); the game steps 1/60 s per frame,\n"
            "                    and with --autoplay or --autoplay-arena the built-in player plays until then\n"
            "  --autoplay N      the built-in player plays N levels (with --headless as fast as possible)\n"
+           "  --report DIR      with --autoplay N: N levels counted (a loss is tried again, 20 tries at most),\n"
+           "                    one row per level in DIR/levels.csv (level, type, tries, result, game and\n"
+           "                    wall seconds, monsters caught, bar size, bar health) and a chart of tries and\n"
+           "                    game time per level in DIR/balance.png (tools/balance-chart, python3-matplotlib)\n"
            "  --autoplay-arena N\n"
            "                    the built-in player plays N arena matches (the tutorial first on a fresh\n"
            "                    install), printing \"match=K result=won|lost rank=R points=P time=S\" per match\n"

@@ -1,5 +1,6 @@
 #include "game/autoplay/autoplay.h"
 
+#include <chrono>
 
 #include "engine/anim/animator.h"
 #include "engine/nav/nav_graph.h"
@@ -34,9 +35,18 @@ std::vector<int> BarIds() {
 
 const char* TypeName(int kind) { return kind == 1 ? "Boss" : kind == 2 ? "SuperBoss" : "Normal"; }
 
+void MeasureBar(Attempt& a) {
+    a.barSize = 0;
+    a.barHealth = 0.0;
+    for (int id : BarIds()) {
+        ++a.barSize;
+        if (MonsterInfo* info = GameController::ins->FindMonster(id)) a.barHealth += info->maxHealth;
+    }
+}
+
 }  // namespace
 
-void Move(PlayerBot& bot) {
+int Move(PlayerBot& bot) {
     auto& gc = *GameController::ins;
     UIManager* ui = UIManager::ins;
     if (ui->currentPopup == Popup::PTutorial4) {
@@ -46,18 +56,18 @@ void Move(PlayerBot& bot) {
                 break;
             }
         bot.StepSeconds(0.7f);
-        return;
+        return 0;
     }
     if (ui->currentPopup != Popup::None) {
         bot.Press();
         bot.StepSeconds(0.1f);
         bot.Release();
         bot.StepSeconds(0.3f);
-        return;
+        return 0;
     }
     if (gc.listEnemyMonster.empty() || gc.isMoving) {
         bot.StepSeconds(0.25f);
-        return;
+        return 0;
     }
     // The wild monster nearest the avatar is the one to answer first.
     engine::Vec3 avatar = gc.player->node()->position();
@@ -74,8 +84,9 @@ void Move(PlayerBot& bot) {
     size_t mine = gc.listPlayerMonster.size(), wilds = gc.listEnemyMonster.size();
     bool send = mine == 0 || ((boss || close) && mine < wilds);
     if (send && ready && gc.isPlaying) bot.ThrowAt(ready, wild);
-    else if (!boss && bot.EmptySlot() && !(close && mine == 0)) bot.Catch(gc.listEnemyMonster.front());
+    else if (!boss && bot.EmptySlot() && !(close && mine == 0)) return bot.Catch(gc.listEnemyMonster.front()) ? 1 : 0;
     else bot.StepSeconds(0.5f);
+    return 0;
 }
 
 namespace {
@@ -127,7 +138,7 @@ void ReportStall(std::FILE* err) {
 
 }  // namespace
 
-Result Run(engine::Scene& scene, int levels, std::function<void()> step, std::FILE* out) {
+Result Run(engine::Scene& scene, int levels, std::function<void()> step, std::FILE* out, const RunOptions& options) {
     Result r;
     PlayerBot bot(scene, step);
     if (!bot.StepUntil([] { return UIManager::ins && GameController::ins && UIManager::ins->currentScreen == ScreenX::SHome; },
@@ -137,31 +148,51 @@ Result Run(engine::Scene& scene, int levels, std::function<void()> step, std::FI
     }
     bot.StepSeconds(0.5f);
     bool needPlay = true;
-    while (r.won + r.lost < levels) {
+    int levelsDone = 0, triesHere = 0;
+    auto done = [&] { return options.countLevels ? levelsDone >= levels : r.won + r.lost >= levels; };
+    while (!done()) {
         auto& gc = *GameController::ins;
-        int level = gc.LevelNumber();
+        Attempt a;
+        a.level = gc.LevelNumber();
         int kind = gc.LevelKind();
+        a.type = gc.tutorialLevel != 0 ? "Tutorial" : TypeName(kind);
         double start = scene.time.time;
+        auto wallStart = std::chrono::steady_clock::now();
+        auto finish = [&](const char* result) {
+            a.result = result;
+            a.gameSeconds = scene.time.time - start;
+            a.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+            MeasureBar(a);
+            if (options.onAttempt) options.onAttempt(a);
+        };
         bool started = needPlay ? bot.StartLevel(20.f) : bot.TakeBuffAndPlay(20.f);
         if (!started && !gc.isPlaying && UIManager::ins->currentPopup == Popup::None) {
+            finish("stalled");
             r.stalled = true;
             return r;
         }
         bool ended = bot.StepUntil([&] {
             if (UIManager::ins->currentScreen == ScreenX::SWin || gc.isLosing) return true;
-            Move(bot);
+            a.caught += Move(bot);
             return false;
         }, kStall);
         if (!ended) {
             ReportStall(stderr);
+            finish("stalled");
             r.stalled = true;
             return r;
         }
         bool won = !gc.isLosing;
-        std::fprintf(out, "level=%d type=%s result=%s time=%.1f\n", level, TypeName(kind), won ? "won" : "lost",
-                     scene.time.time - start);
+        finish(won ? "won" : "lost");
+        std::fprintf(out, "level=%d type=%s result=%s time=%.1f\n", a.level, TypeName(kind), a.result.c_str(), a.gameSeconds);
         std::fflush(out);
         (won ? r.won : r.lost)++;
+        triesHere = won ? 0 : triesHere + 1;
+        if (won) ++levelsDone;
+        if (options.countLevels && options.maxTries > 0 && triesHere >= options.maxTries) {
+            r.stuck = true;
+            return r;
+        }
         if (won) {
             SWin* win = static_cast<SWin*>(UIManager::ins->sWin);
             bot.StepUntil([&] { return win->btnNext->interactable; }, 10.f);

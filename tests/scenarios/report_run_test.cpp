@@ -1,0 +1,57 @@
+// velmora --autoplay N --report DIR as the program runs it: N levels from a fresh install give
+// the header and N rows of levels.csv; without the chart tool one line says so and the CSV stays.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int RunProgram(const std::string& cmd, std::string& out) {
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    if (!p) return -1;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    int st = pclose(p);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+}  // namespace
+
+TEST(ReportRun, ThreeLevelsFromAFreshInstallWriteTheCsvAndSayTheChartWasNotDrawn) {
+    fs::path dir = fs::path(testing::TempDir()) / ("velmora-report-run-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    std::string out;
+    int rc = RunProgram("VELMORA_BALANCE_CHART=" + (dir / "no-such-tool").string() + " " + VELMORA_BINARY +
+                            " --headless --autoplay 3 --report " + (dir / "report").string() + " --data-dir " +
+                            (dir / "data").string(),
+                        out);
+    ASSERT_EQ(rc, 0) << out;
+    std::regex notDrawn(R"(report: chart not drawn: .*no-such-tool is missing.*; 3 levels, \d+ losses in .*levels\.csv\n)");
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(out, m, notDrawn)) << out;
+    std::ifstream csv(dir / "report" / "levels.csv");
+    std::string line;
+    std::getline(csv, line);
+    EXPECT_EQ(line, "level,type,tries,result,game_seconds,wall_seconds,monsters_caught,bar_size,bar_health");
+    std::regex row(R"((\d+),(Tutorial|Normal|Boss|SuperBoss),(\d+),won,\d+\.\d,\d+\.\d{3},\d+,(\d+),\d+)");
+    std::vector<std::string> levels;
+    while (std::getline(csv, line)) {
+        ASSERT_TRUE(std::regex_match(line, m, row)) << line;
+        levels.push_back(m[1].str() + m[2].str());
+        EXPECT_GE(std::stoi(m[4]), 1) << "the tutorial catches a monster first";
+    }
+    EXPECT_EQ(levels, (std::vector<std::string>{"1Tutorial", "1Normal", "2Normal"}));
+    EXPECT_FALSE(fs::exists(dir / "report" / "balance.png"));
+
+    out.clear();
+    EXPECT_EQ(RunProgram(std::string(VELMORA_BINARY) + " --headless --report " + dir.string(), out), 2);
+    EXPECT_NE(out.find("--report goes with --autoplay N"), std::string::npos) << out;
+    fs::remove_all(dir);
+}
