@@ -1,34 +1,23 @@
 // velmora --autoplay N --report DIR as the program runs it: N levels from a fresh install give
 // the header and N rows of levels.csv; without the chart tool one line says so and the CSV stays.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
+#include "tests/support/harness.h"
+
 namespace fs = std::filesystem;
 
-namespace {
-
-int RunProgram(const std::string& cmd, std::string& out) {
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return -1;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    int st = pclose(p);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-}  // namespace
+using testing_support::RunApp;
 
 TEST(ReportRun, ThreeLevelsFromAFreshInstallWriteTheCsvAndSayTheChartWasNotDrawn) {
     fs::path dir = fs::path(testing::TempDir()) / ("velmora-report-run-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     std::string out;
-    int rc = RunProgram("VELMORA_BALANCE_CHART=" + (dir / "no-such-tool").string() + " " + VELMORA_BINARY +
+    int rc = RunApp("VELMORA_BALANCE_CHART=" + (dir / "no-such-tool").string() + " " + VELMORA_BINARY +
                             " --headless --autoplay 3 --report " + (dir / "report").string() + " --data-dir " +
                             (dir / "data").string(),
                         out);
@@ -51,7 +40,7 @@ TEST(ReportRun, ThreeLevelsFromAFreshInstallWriteTheCsvAndSayTheChartWasNotDrawn
     EXPECT_FALSE(fs::exists(dir / "report" / "balance.png"));
 
     out.clear();
-    EXPECT_EQ(RunProgram(std::string(VELMORA_BINARY) + " --headless --report " + dir.string(), out), 2);
+    EXPECT_EQ(RunApp(std::string(VELMORA_BINARY) + " --headless --report " + dir.string(), out), 2);
     EXPECT_NE(out.find("--report goes with --autoplay N"), std::string::npos) << out;
     fs::remove_all(dir);
 }
