@@ -152,6 +152,7 @@ Result Run(engine::Scene& scene, int levels, std::function<void()> step, std::FI
     auto done = [&] { return options.countLevels ? levelsDone >= levels : r.won + r.lost >= levels; };
     while (!done()) {
         auto& gc = *GameController::ins;
+        if (needPlay) bot.EvolveBar();  // a player makes the team stronger between levels
         Attempt a;
         a.level = gc.LevelNumber();
         int kind = gc.LevelKind();

@@ -187,6 +187,26 @@ bool PlayerBot::ThrowAt(BtnChoseMonster* slot, EnemyMonster* wild, float maxSeco
     return StepUntil([&] { return gc.listPlayerMonster.size() > before; }, maxSeconds);
 }
 
+int PlayerBot::EvolveBar(float maxSecondsEach) {
+    auto* ui = UIManager::ins;
+    if (!ui || ui->currentScreen != ScreenX::SHome) return 0;
+    int evolved = 0;
+    for (bool again = true; again;) {
+        again = false;
+        for (BtnChoseMonster* slot : ui->monsterView->allBallButton) {
+            if (!slot->btnEvolve || !slot->btnEvolve->node()->activeInHierarchy() || slot->IDMonster <= 0) continue;
+            Tap(slot->btnEvolve->node());
+            if (!GC().isEvolving) continue;
+            if (!StepUntil([&] { return !GC().isEvolving && ui->currentScreen == ScreenX::SHome; }, maxSecondsEach)) return evolved;
+            StepSeconds(0.6f);  // home's buttons slide in
+            ++evolved;
+            again = true;  // the bar was loaded again
+            break;
+        }
+    }
+    return evolved;
+}
+
 bool PlayerBot::BackToHome(float maxSeconds) {
     auto* ui = UIManager::ins;
     if (!ui) return false;

@@ -48,6 +48,9 @@ public:
 
     // Catches the monster with an empty slot; true when it joined the bar.
     bool Catch(EnemyMonster* wild, float maxSeconds = 12.f);
+    // On the home screen: evolves every bar monster that can evolve, one after the other, each
+    // through its evolve button and the whole sequence; returns how many evolved.
+    int EvolveBar(float maxSecondsEach = 40.f);
     // After a result: waits for the home screen, declining the trade when the exchange opens first.
     bool BackToHome(float maxSeconds = 10.f);
     // Throws the slot's monster at the ground before the wild monster.
