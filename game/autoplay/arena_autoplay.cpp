@@ -8,6 +8,7 @@
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
 #include "game/level/monster_view.h"
+#include "game/monsters/enemy_monster.h"
 #include "game/ui/p_change_info.h"
 #include "game/ui/s_arena.h"
 #include "game/ui/s_home.h"
@@ -88,8 +89,20 @@ Result RunArena(engine::Scene& scene, int matches, std::function<void()> step, s
         bot.StepSeconds(0.6f);
         double start = scene.time.time;
         bot.Tap(Find(Ui().sArena, "imgBG/btnBattle"));
-        // The match plays itself once both teams are thrown: the player watches it through.
-        bool ended = bot.StepUntil([] { return Ui().currentScreen == ScreenX::SWin || Ui().currentScreen == ScreenX::SLose; }, kStall);
+        // The match plays itself once both teams are thrown: the player watches it through,
+        // now and then turning by a drag to the wild monster in front.
+        double nextLook = scene.time.time + 12.0;
+        bool ended = bot.StepUntil([&] {
+            if (Ui().currentScreen == ScreenX::SWin || Ui().currentScreen == ScreenX::SLose) return true;
+            auto& gc = GC();
+            if (scene.time.time >= nextLook && gc.isPlaying && !gc.isMoving && !gc.listEnemyMonster.empty()) {
+                nextLook = scene.time.time + 4.0;
+                bot.Press();
+                bot.AimCrosshair(gc.listEnemyMonster.front()->node()->position());
+                bot.Release();
+            }
+            return false;
+        }, kStall);
         if (!ended) {
             r.stalled = true;
             return r;
