@@ -96,6 +96,7 @@ struct Match {
         ASSERT_NE(gc().currentMap, nullptr);
         EXPECT_FLOAT_EQ(gc().currentMap->node()->localScale().x, 0.5f);
         ASSERT_TRUE(bot.StepUntil([&] { return uim().currentScreen == ScreenX::SIngame; }, 12.f));
+        const double shown = g.scene().time.time;
         EXPECT_EQ(uim().currentPopup, Popup::None);
         EXPECT_EQ(loading->txtProgress->text, "100.00%");
         EXPECT_TRUE(uim().arenaMonsterView->node()->activeSelf());
@@ -109,6 +110,8 @@ struct Match {
         EXPECT_EQ(gc().currentBoss->bossRound, 1);
         EXPECT_TRUE(gc().listEnemyMonster.empty()) << "nothing is thrown before the bell";
         // The bell: the boss throws the opponent team and the avatar the arena team.
+        ASSERT_TRUE(bot.StepUntil([&] { return gc().listBallSpawned.size() > 0 || !gc().listEnemyMonster.empty(); }, 5.f));
+        EXPECT_GE(g.scene().time.time - shown, 10.0) << "the countdown waits 10 s";
         ASSERT_TRUE(bot.StepUntil([&] { return !gc().listEnemyMonster.empty() && !gc().listPlayerMonster.empty(); }, 5.f));
     }
 };
