@@ -337,9 +337,11 @@ bool PreferenceStore::Flush(std::string_view what) {
             case Kind::Float: sqlite3_bind_double(put_, 3, row.f); break;
             case Kind::String: BindText(put_, 3, row.s); break;
         }
+        if (!batch) storage::PauseInsideWrite();
         if (sqlite3_step(put_) != SQLITE_DONE) return fail();
         sqlite3_reset(put_);
     }
+    if (batch) storage::PauseInsideWrite();
     if (batch && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
     pending_.clear();
     if (!waitForLocks_) {
@@ -382,6 +384,7 @@ bool PreferenceStore::Backup() {
         rc = errno == ENOSPC ? SQLITE_FULL : SQLITE_IOERR;
         why = std::strerror(errno);
     }
+    if (rc == SQLITE_OK) storage::PauseInsideWrite();
     if (rc == SQLITE_OK && std::rename(tmp.c_str(), backup.c_str()) != 0) {
         rc = SQLITE_IOERR;
         why = std::strerror(errno);

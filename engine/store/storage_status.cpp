@@ -1,7 +1,10 @@
 #include "engine/store/storage_status.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <set>
+#include <thread>
 
 #include "engine/core/log.h"
 
@@ -24,6 +27,21 @@ State& S() {
 const char* WriterName(Writer w) { return w == Writer::Preferences ? "preferences" : "save files"; }
 
 }  // namespace
+
+static int SlowWriteMs() {
+    static const int ms = [] {
+        const char* v = std::getenv("VELMORA_SLOW_WRITES");
+        int n = v ? std::atoi(v) : 0;
+        return n < 0 ? 0 : n > 5000 ? 5000 : n;
+    }();
+    return ms;
+}
+
+bool SlowWrites() { return SlowWriteMs() > 0; }
+
+void PauseInsideWrite() {
+    if (int ms = SlowWriteMs()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 void ReportFailure(Writer writer, Fault fault, std::string_view what, std::string_view reason) {
     State& s = S();

@@ -35,6 +35,13 @@ Fault FaultFromErrno(int err);
 // A short description of a fault ("the disk is full").
 const char* Describe(Fault fault);
 
+// For crash tools only: with VELMORA_SLOW_WRITES=MS in the environment, every write of progress
+// pauses MS milliseconds (at most 5000) while it is half done: a save file between its halves
+// and before its rename, a preference inside its transaction, the database backup before its
+// rename. So a tool can kill the game in the middle of a save. Does nothing when unset.
+void PauseInsideWrite();
+bool SlowWrites();
+
 // Back to a fresh start (tests).
 void ResetForTest();
 

@@ -54,12 +54,14 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
             return false;
         }
         size_t n = std::min(kChunk, bytes.size() - done);
+        if (engine::storage::SlowWrites() && done == 0 && bytes.size() > 1) n = std::min(n, bytes.size() / 2);
         ssize_t w = ::write(fd, bytes.data() + done, n);
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         done += size_t(w);
+        engine::storage::PauseInsideWrite();
         if (Hook()) Hook()(done, bytes.size());
     }
     return true;
