@@ -167,7 +167,7 @@ const char* HelpText() {
            "  --screenshot FILE render the game and write a PNG of the window's size, then exit\n"
            "  --at SECONDS      game time of the screenshot (default 0); the game steps 1/60 s per frame,\n"
            "                    and with --autoplay or --autoplay-arena the built-in player plays until then\n"
-           "  --autoplay N      the built-in player plays N levels (with --headless as fast as possible)\n"
+           "  --autoplay N      the built-in player plays N levels, each try counted (with --headless as fast as possible)\n"
            "  --report DIR      with --autoplay N: N levels counted (a loss is tried again, 20 tries at most),\n"
            "                    one row per level in DIR/levels.csv (level, type, tries, result, game and\n"
            "                    wall seconds, monsters caught, bar size, bar health) and a chart of tries and\n"

@@ -15,6 +15,7 @@
 #include "engine/platform/screen.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
+#include "engine/store/folder_lock.h"
 #include "engine/ui/event_system.h"
 #include "game/foundation/boot.h"
 #include "game/scene/main_scene.h"
@@ -27,6 +28,15 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
     cfg.hidden = shot;
     cfg.vsync = !shot;
     std::string error;
+    // A second game on this folder says so before it opens a window (the game takes the lock
+    // for good when it boots).
+    if (!opt.demo) {
+        engine::FolderLock::Outcome lock;
+        if (!engine::FolderLock::Acquire(dataDir, lock, error) && lock == engine::FolderLock::Outcome::HeldByOther) {
+            std::fprintf(stderr, "velmora: %s\n", error.c_str());
+            return 1;
+        }
+    }
     auto window = engine::Window::Create(cfg, error);
     if (!window) {
         std::fprintf(stderr, "velmora: %s\n", error.c_str());

@@ -36,6 +36,16 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& cfg, std::string& err
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    // With no display named and no driver asked for, a hidden window draws offscreen and a
+    // visible one cannot open (SDL would fall back to a driver that draws nowhere).
+    const bool displayNamed = SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY");
+    if (!displayNamed && !SDL_getenv("SDL_VIDEODRIVER")) {
+        if (!cfg.hidden) {
+            error = "no display available; set SDL_VIDEODRIVER=offscreen to render without one, or run with --headless";
+            return nullptr;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("no display available (") + SDL_GetError() +
                 "); set SDL_VIDEODRIVER=offscreen to render without one, or run with --headless";

@@ -48,6 +48,15 @@ TEST(FolderLock, ASecondGameOnTheSameFolderRefusesWithAClearMessage) {
     EXPECT_NE(err.find("another Velmora is already running on the data folder"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(dir / "preferences.sqlite")) << "the second game touched nothing";
 
+    // A windowed second game refuses before it opens a window: with no display it still
+    // names the lock, not the display.
+    err.clear();
+    EXPECT_EQ(testing_support::RunApp("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
+                                          std::string(VELMORA_BINARY) + " --data-dir " + dir.string() + " --frames 1",
+                                      err),
+              1);
+    EXPECT_NE(err.find("another Velmora is already running on the data folder"), std::string::npos) << err;
+
     first.reset();  // let go, as when the first game ends (even by a kill)
     err.clear();
     EXPECT_EQ(RunGame(dir, "--frames 1", err), 0) << err;

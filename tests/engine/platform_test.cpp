@@ -137,13 +137,18 @@ TEST(Platform, VersionAndLocalDate) {
 using testing_support::RunApp;
 
 TEST(Platform, NoDisplayGivesOneClearErrorAndStatus2) {
-    std::string err;
-    int rc = RunApp(std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ") + VELMORA_BINARY +
-                 " --data-dir /tmp/velmora-test-nodisplay --frames 1", err);
-    EXPECT_EQ(rc, 2);
-    EXPECT_NE(err.find("no display"), std::string::npos) << err;
-    EXPECT_NE(err.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    // Asked for a display driver, or left to SDL (which would fall back to drawing nowhere).
+    for (const char* driver : {"SDL_VIDEODRIVER=x11", "-u SDL_VIDEODRIVER"}) {
+        std::string err;
+        const std::string dir = testing::TempDir() + "velmora-test-nodisplay";
+        int rc = RunApp(std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + driver + " " + VELMORA_BINARY +
+                            " --data-dir " + dir + " --frames 1",
+                        err);
+        EXPECT_EQ(rc, 2) << driver;
+        EXPECT_NE(err.find("no display"), std::string::npos) << driver << ": " << err;
+        EXPECT_NE(err.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }
 
 TEST(Platform, BadWindowOptionsAreRefused) {
