@@ -48,6 +48,51 @@ void PlayerBot::Tap(engine::Node* element) {
     Step();
 }
 
+bool PlayerBot::RevealSlot(BtnChoseMonster* slot) {
+    if (!slot) return false;
+    engine::ui::ScrollRect* scroll = nullptr;
+    for (engine::Node* n = slot->node()->parent(); n && !scroll; n = n->parent()) scroll = n->GetComponent<engine::ui::ScrollRect>();
+    engine::Node* button = slot->thisBtn ? slot->thisBtn->node() : slot->node();
+    if (!scroll) return button->activeInHierarchy();
+    auto* viewRt = scroll->viewport ? scroll->viewport : engine::ui::RectTransform::Of(scroll->node());
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        engine::ui::Rect view = viewRt->ScreenRect();
+        engine::ui::Rect r = engine::ui::RectTransform::Of(button)->ScreenRect();
+        float shift = 0.f;
+        if (r.max().x > view.max().x) shift = view.max().x - r.max().x - r.width * 0.25f;
+        else if (r.min().x < view.min().x) shift = view.min().x - r.min().x + r.width * 0.25f;
+        if (shift == 0.f) {
+            Step(2);  // the list hides and shows its entries after the frame
+            return !engine::ui::RectTransform::Of(slot->node())->culled;
+        }
+        // Press on the strip, drag by the shift, come to rest before lifting so the list does
+        // not glide on, and wait until it stands still.
+        Vec2 at(view.center().x, view.center().y);
+        Events(scene_).PointerDown(at);
+        Step();
+        const int moves = 10;
+        for (int i = 1; i <= moves; ++i) {
+            Events(scene_).PointerMove(at + Vec2(shift * float(i) / float(moves), 0.f));
+            Step();
+        }
+        Vec2 end = at + Vec2(shift, 0.f);
+        for (int i = 0; i < 12; ++i) {
+            Events(scene_).PointerMove(end + Vec2(i % 2 ? 0.01f : 0.f, 0.f));
+            Step();
+        }
+        Events(scene_).PointerUp(end);
+        Step();
+        StepUntil([&] { return glm::length(scroll->velocity()) <= 1.f; }, 3.f);
+        Step(2);
+    }
+    return false;
+}
+
+void PlayerBot::TapSlot(BtnChoseMonster* slot, engine::Node* element) {
+    RevealSlot(slot);
+    Tap(element ? element : slot->thisBtn ? slot->thisBtn->node() : slot->node());
+}
+
 bool PlayerBot::StartLevel(float maxSeconds) {
     SHome* home = UIManager::ins ? UIManager::ins->home() : nullptr;
     if (!home || !home->btnPlay) return false;
@@ -96,7 +141,7 @@ BtnChoseMonster* PlayerBot::SlotWith(int ID) {
 bool PlayerBot::ChooseAndHold(BtnChoseMonster* slot, float maxSeconds) {
     if (!slot) return false;
     auto* pc = GC().player;
-    Tap(slot->thisBtn ? slot->thisBtn->node() : slot->node());
+    TapSlot(slot);
     return StepUntil([&] { return pc->animator->IsName(pc->clipHoldMons); }, maxSeconds);
 }
 

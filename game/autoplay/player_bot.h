@@ -29,6 +29,11 @@ public:
     }
 
     void Tap(engine::Node* element);
+    // Drags the monster bar sideways, as a finger does, until the slot stands whole in view
+    // (entries scrolled out are neither drawn nor hit); false when it cannot be brought in.
+    bool RevealSlot(BtnChoseMonster* slot);
+    // Brings the slot into view and taps `element` on it (default: the slot's own button).
+    void TapSlot(BtnChoseMonster* slot, engine::Node* element = nullptr);
     // Taps PLAY on the home screen and waits until the level is being played.
     bool StartLevel(float maxSeconds = 5.f);
     // With buff cards on offer, takes the left one; then waits until the level is played.
