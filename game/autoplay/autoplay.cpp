@@ -7,6 +7,7 @@
 #include "engine/nav/path_agent.h"
 #include "engine/ui/widgets.h"
 #include "game/autoplay/player_bot.h"
+#include "game/autoplay/strategy.h"
 #include "game/monsters/player_monster.h"
 #include "game/player/boss_controller.h"
 #include "game/player/player_controller.h"
@@ -76,15 +77,22 @@ int Move(PlayerBot& bot) {
         if (glm::distance(e->node()->position(), avatar) < glm::distance(wild->node()->position(), avatar)) wild = e;
     bool boss = gc.LevelKind() != 0;
     bool close = glm::distance(wild->node()->position(), avatar) < 12.f;
+    // A monster nearly beaten comes back to the bar whole, to be thrown again.
+    bot.RecallHurt();
+    // The strongest monster in the bar goes out first.
     BtnChoseMonster* ready = nullptr;
     for (int id : BarIds())
-        if (!ready) ready = bot.SlotWith(id);
+        if (BtnChoseMonster* s = bot.SlotWith(id); s && (!ready || Power(gc, id) > Power(gc, ready->IDMonster))) ready = s;
+    // The catch goes for the wild monster that ends strongest.
+    EnemyMonster* prize = nullptr;
+    for (EnemyMonster* e : gc.listEnemyMonster)
+        if (!e->info->isCatching && (!prize || FinalPower(gc, e->info->ID) > FinalPower(gc, prize->info->ID))) prize = e;
     // A monster out to fight first; more of them while wild monsters outnumber them and one comes
     // close (catching takes a while, and a boss level has nothing to catch).
     size_t mine = gc.listPlayerMonster.size(), wilds = gc.listEnemyMonster.size();
     bool send = mine == 0 || ((boss || close) && mine < wilds);
     if (send && ready && gc.isPlaying) bot.ThrowAt(ready, wild);
-    else if (!boss && bot.EmptySlot() && !(close && mine == 0)) return bot.Catch(gc.listEnemyMonster.front()) ? 1 : 0;
+    else if (!boss && prize && bot.EmptySlot() && !(close && mine == 0)) return bot.Catch(prize) ? 1 : 0;
     else bot.StepSeconds(0.5f);
     return 0;
 }
@@ -152,7 +160,7 @@ Result Run(engine::Scene& scene, int levels, std::function<void()> step, std::FI
     auto done = [&] { return options.countLevels ? levelsDone >= levels : r.won + r.lost >= levels; };
     while (!done()) {
         auto& gc = *GameController::ins;
-        if (needPlay) bot.EvolveBar();  // a player makes the team stronger between levels
+        if (needPlay) bot.PrepareAtHome();  // outside the level's time
         Attempt a;
         a.level = gc.LevelNumber();
         int kind = gc.LevelKind();

@@ -5,6 +5,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
+#include "engine/store/preference_store.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
@@ -20,6 +21,8 @@
 #include "game/monsters/buff.h"
 #include "game/ui/s_home.h"
 #include "game/ui/s_ingame.h"
+#include "game/autoplay/strategy.h"
+#include "game/monsters/player_monster.h"
 #include "game/ui/ui_manager.h"
 
 using engine::Vec2;
@@ -107,20 +110,64 @@ bool PlayerBot::TakeBuffAndPlay(float maxSeconds) {
     if (GC().isChoosingBuff) {
         SIngame* hud = UIManager::ins->ingame();
         StepSeconds(0.5f);
-        // A sensible player: an extra monster first, then health, else the left card.
         Buff* pick = hud ? hud->buff1 : nullptr;
-        if (hud)
-            for (int want : {4, 0})
-                for (Buff* b : {hud->buff1, hud->buff2})
-                    if (b && b->thisBuff == want) {
-                        pick = b;
-                        goto chosen;
-                    }
-    chosen:
+        if (hud && hud->buff1 && hud->buff2) {
+            int want = PickBuff(GC().LevelKind(), hud->buff1->thisBuff, hud->buff2->thisBuff);
+            pick = hud->buff2->thisBuff == want ? hud->buff2 : hud->buff1;
+        }
         if (pick) Tap(pick->node());
         if (!StepUntil([&] { return !GC().isChoosingBuff; }, 2.f)) return false;
     }
     return StepUntil([&] { return GC().isPlaying; }, maxSeconds);
+}
+
+int PlayerBot::PrepareAtHome() {
+    auto& gc = GC();
+    UIManager* ui = UIManager::ins;
+    auto atHome = [&] { return ui->currentScreen == ScreenX::SHome && ui->currentPopup == Popup::None && !gc.isEvolving; };
+    if (!atHome() || gc.tutorialLevel != 0 || !gc.prefs || gc.prefs->GetInt(game::StaticString::checkFirstTimePlay) == 1)
+        return 0;
+    MonsterView* bar = ui->monsterView;
+    // Extra slots: the reward button stays until it has given all it gives.
+    for (int i = 0; i < 8 && bar->allBallButton[0]->thisBtn && bar->allBallButton[0]->thisBtn->interactable; ++i) {
+        size_t before = bar->allBallButton.size();
+        TapSlot(bar->allBallButton[0]);
+        StepSeconds(0.8f);  // the new slot slides in
+        if (bar->allBallButton.size() == before) break;
+    }
+    int evolved = EvolveBar();
+    // A full bar lets its weakest monster go when the level offers a clearly stronger one.
+    if (gc.LevelKind() == 0) {
+        std::vector<int> ids;
+        std::vector<BtnChoseMonster*> slots;
+        for (size_t i = 1; i < bar->allBallButton.size(); ++i)
+            if (bar->allBallButton[i]->IsUnlocked()) {
+                ids.push_back(bar->allBallButton[i]->IDMonster);
+                slots.push_back(bar->allBallButton[i]);
+            }
+        int weakest = SlotToFree(gc, ids, gc.GetKindOfMonster());
+        if (weakest >= 0 && slots[size_t(weakest)]->btnFreeMonster) {
+            TapSlot(slots[size_t(weakest)], slots[size_t(weakest)]->btnFreeMonster->node());
+            StepSeconds(0.3f);
+        }
+    }
+    return evolved;
+}
+
+int PlayerBot::RecallHurt() {
+    auto& gc = GC();
+    if (!gc.isPlaying || gc.isMoving || gc.isCatching || !gc.listBallSpawned.empty()) return 0;
+    int recalled = 0;
+    for (PlayerMonster* m : std::vector<PlayerMonster*>(gc.listPlayerMonster)) {
+        BtnChoseMonster* slot = m->btnControllThisMonster;
+        if (!slot || m->onDespawn || !m->info || slot->IsDead()) continue;
+        float h = m->info->health, M = m->info->maxHealth;
+        if (h > 0.5f * M || h <= 0.25f * M) continue;
+        TapSlot(slot);
+        if (slot->monsterSpawned == nullptr) ++recalled;
+        if (!gc.listBallSpawned.empty() || gc.isCatching) break;
+    }
+    return recalled;
 }
 
 BtnChoseMonster* PlayerBot::EmptySlot() {
@@ -240,7 +287,7 @@ int PlayerBot::EvolveBar(float maxSecondsEach) {
         again = false;
         for (BtnChoseMonster* slot : ui->monsterView->allBallButton) {
             if (!slot->btnEvolve || !slot->btnEvolve->node()->activeInHierarchy() || slot->IDMonster <= 0) continue;
-            Tap(slot->btnEvolve->node());
+            TapSlot(slot, slot->btnEvolve->node());
             if (!GC().isEvolving) continue;
             if (!StepUntil([&] { return !GC().isEvolving && ui->currentScreen == ScreenX::SHome; }, maxSecondsEach)) return evolved;
             StepSeconds(0.6f);  // home's buttons slide in

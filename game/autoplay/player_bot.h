@@ -38,6 +38,15 @@ public:
     bool StartLevel(float maxSeconds = 5.f);
     // With buff cards on offer, takes the left one; then waits until the level is played.
     bool TakeBuffAndPlay(float maxSeconds = 20.f);
+    // On the home screen before PLAY, as a player tends the bar: takes every extra slot the
+    // slot-reward button gives, evolves every monster that can evolve (waiting out each cut
+    // scene), and frees the weakest monster of a full bar when the coming normal level offers a
+    // species that ends clearly stronger. Returns the number of evolutions.
+    int PrepareAtHome();
+    // Taps the slot of each of the player's monsters on the map that is nearly beaten but can
+    // still be called back (above a fifth of its species' health): it returns to the bar unhurt
+    // and can be thrown again. Returns the number of recalls.
+    int RecallHurt();
     // The first empty unlocked slot, or the first slot holding `ID`.
     BtnChoseMonster* EmptySlot();
     BtnChoseMonster* SlotWith(int ID);
