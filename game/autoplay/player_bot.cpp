@@ -157,13 +157,21 @@ int PlayerBot::PrepareAtHome() {
 int PlayerBot::RecallHurt() {
     auto& gc = GC();
     if (!gc.isPlaying || gc.isMoving || gc.isCatching || !gc.listBallSpawned.empty()) return 0;
+    const double now = scene_.time.time;
     int recalled = 0;
     for (PlayerMonster* m : std::vector<PlayerMonster*>(gc.listPlayerMonster)) {
         BtnChoseMonster* slot = m->btnControllThisMonster;
         if (!slot || m->onDespawn || !m->info || slot->IsDead()) continue;
+        Vec3 at = m->node()->position();
+        Progress& p = progress_[m];
+        bool running = m->playerMonsterState == PlayerMonsterState::Run;
+        if (!running || glm::distance(at, p.at) > 0.5f || now < p.since) p = {at, now};
+        bool stuck = running && now - p.since >= 4.0;
         float h = m->info->health, M = m->info->maxHealth;
-        if (h > 0.5f * M || h <= 0.25f * M) continue;
+        bool hurt = h <= 0.5f * M && h > 0.25f * M;
+        if (!stuck && !hurt) continue;
         TapSlot(slot);
+        progress_.erase(m);
         if (slot->monsterSpawned == nullptr) ++recalled;
         if (!gc.listBallSpawned.empty() || gc.isCatching) break;
     }

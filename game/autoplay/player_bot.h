@@ -3,12 +3,14 @@
 // the touch field, with frames stepped at a fixed time. Drives the whole-game scenarios and the
 // built-in autoplay.
 #include <functional>
+#include <unordered_map>
 
 #include "engine/core/math.h"
 #include "engine/core/scene.h"
 
 class EnemyMonster;
 class BtnChoseMonster;
+class PlayerMonster;
 
 namespace autoplay {
 
@@ -44,8 +46,9 @@ public:
     // species that ends clearly stronger. Returns the number of evolutions.
     int PrepareAtHome();
     // Taps the slot of each of the player's monsters on the map that is nearly beaten but can
-    // still be called back (above a fifth of its species' health): it returns to the bar unhurt
-    // and can be thrown again. Returns the number of recalls.
+    // still be called back (above a fifth of its species' health), or that has been running
+    // for 4 s of game time without getting anywhere: it returns to the bar unhurt and can be
+    // thrown again. Returns the number of recalls.
     int RecallHurt();
     // The first empty unlocked slot, or the first slot holding `ID`.
     BtnChoseMonster* EmptySlot();
@@ -76,6 +79,11 @@ private:
     std::function<void()> step_;
     engine::Vec2 pointer_{360.f, 700.f};
     std::function<bool()> steerValid_ = [] { return true; };
+    struct Progress {
+        engine::Vec3 at{0.f};
+        double since = 0.0;
+    };
+    std::unordered_map<const PlayerMonster*, Progress> progress_;  // looked up only, never walked
 };
 
 }  // namespace autoplay
