@@ -158,20 +158,30 @@ int PlayerBot::RecallHurt() {
     auto& gc = GC();
     if (!gc.isPlaying || gc.isMoving || gc.isCatching || !gc.listBallSpawned.empty()) return 0;
     const double now = scene_.time.time;
+    // The monsters on the map now, each with where it last got somewhere.
+    std::vector<Progress> seen;
+    for (PlayerMonster* m : gc.listPlayerMonster) {
+        Vec3 at = m->node()->position();
+        Progress p{m->node()->weak(), at, now};
+        for (const Progress& old : progress_)
+            if (old.node.lock().get() == m->node() && m->playerMonsterState == PlayerMonsterState::Run &&
+                glm::distance(at, old.at) <= 0.5f)
+                p = old;
+        seen.push_back(p);
+    }
+    progress_ = seen;
     int recalled = 0;
     for (PlayerMonster* m : std::vector<PlayerMonster*>(gc.listPlayerMonster)) {
         BtnChoseMonster* slot = m->btnControllThisMonster;
         if (!slot || m->onDespawn || !m->info || slot->IsDead()) continue;
-        Vec3 at = m->node()->position();
-        Progress& p = progress_[m];
-        bool running = m->playerMonsterState == PlayerMonsterState::Run;
-        if (!running || glm::distance(at, p.at) > 0.5f || now < p.since) p = {at, now};
-        bool stuck = running && now - p.since >= 4.0;
+        double since = now;
+        for (const Progress& p : progress_)
+            if (p.node.lock().get() == m->node()) since = p.since;
+        bool stuck = m->playerMonsterState == PlayerMonsterState::Run && now - since >= 4.0;
         float h = m->info->health, M = m->info->maxHealth;
         bool hurt = h <= 0.5f * M && h > 0.25f * M;
         if (!stuck && !hurt) continue;
         TapSlot(slot);
-        progress_.erase(m);
         if (slot->monsterSpawned == nullptr) ++recalled;
         if (!gc.listBallSpawned.empty() || gc.isCatching) break;
     }

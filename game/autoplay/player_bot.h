@@ -3,7 +3,8 @@
 // the touch field, with frames stepped at a fixed time. Drives the whole-game scenarios and the
 // built-in autoplay.
 #include <functional>
-#include <unordered_map>
+#include <memory>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/scene.h"
@@ -79,11 +80,13 @@ private:
     std::function<void()> step_;
     engine::Vec2 pointer_{360.f, 700.f};
     std::function<bool()> steerValid_ = [] { return true; };
+    // Where each of the player's monsters on the map last got somewhere, and when.
     struct Progress {
+        std::weak_ptr<engine::Node> node;
         engine::Vec3 at{0.f};
         double since = 0.0;
     };
-    std::unordered_map<const PlayerMonster*, Progress> progress_;  // looked up only, never walked
+    std::vector<Progress> progress_;
 };
 
 }  // namespace autoplay
