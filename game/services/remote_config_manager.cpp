@@ -108,18 +108,36 @@ void RemoteConfigManager::FetchComplete(net::TaskState task) {
     }
 }
 
+namespace {
+
+// Before the service is there (the first frame's check not done yet, or the service unavailable)
+// the configured defaults answer, as they do until a fetch is made active.
+template <typename T, typename List, typename Field>
+T ConfiguredDefault(const List& list, const std::string& key, Field field) {
+    for (auto& v : list)
+        if (v.variableName == key) return v.*field;
+    return T();
+}
+
+}  // namespace
+
 bool RemoteConfigManager::GetBoolFromRemoteConfig(const std::string& key) const {
-    const net::ConfigValue* v = service_ ? service_->GetValue(key) : nullptr;
+    if (!service_) return ConfiguredDefault<bool>(remoteConfigBoolVariables, key, &RemoteConfigBoolVariable::defaultBoolValue);
+    const net::ConfigValue* v = service_->GetValue(key);
     return v && std::holds_alternative<bool>(*v) ? std::get<bool>(*v) : false;
 }
 
 std::string RemoteConfigManager::GetStringFromRemoteConfig(const std::string& key) const {
-    const net::ConfigValue* v = service_ ? service_->GetValue(key) : nullptr;
+    if (!service_)
+        return ConfiguredDefault<std::string>(remoteConfigStringVariables, key, &RemoteConfigStringVariable::defaultStringValue);
+    const net::ConfigValue* v = service_->GetValue(key);
     return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : std::string();
 }
 
 double RemoteConfigManager::GetNumberFromRemoteConfig(const std::string& key) const {
-    const net::ConfigValue* v = service_ ? service_->GetValue(key) : nullptr;
+    if (!service_)
+        return ConfiguredDefault<double>(remoteConfigNumberVariables, key, &RemoteConfigNumberVariable::defaultNumberValue);
+    const net::ConfigValue* v = service_->GetValue(key);
     return v && std::holds_alternative<double>(*v) ? std::get<double>(*v) : 0.0;
 }
 

@@ -93,6 +93,7 @@ TEST_F(RemoteConfigFixture, FetchedValuesReplaceTheDefaultsOnlyOnceActive) {
     });
     server.Start();
     Build("/config.json");
+    ExpectDefaults();  // before the first frame's check
     ts->Step(3);
     ASSERT_TRUE(rc->isRemoteConfigInitialized);
     EXPECT_EQ(rc->dependencyStatus, DependencyStatus::Available);
@@ -281,7 +282,9 @@ TEST_F(RemoteConfigFixture, WithoutAnAddressOrWithAnotherSchemeNothingIsFetched)
         EXPECT_EQ(log.Count(std::string("Could not resolve all remote configuration dependencies: ") + c.status), 1);
         EXPECT_FALSE(rc->isRemoteConfigInitialized);
         EXPECT_FALSE(log.Contains("Fetching data..."));
-        EXPECT_FALSE(rc->GetBoolFromRemoteConfig("flag"));
+        ExpectDefaults();  // the configured defaults still answer
+        EXPECT_EQ(rc->GetNumberFromRemoteConfig("greeting"), 0.0);  // a key of another kind
+        EXPECT_EQ(rc->GetStringFromRemoteConfig("unknown"), "");
     }
 }
 
