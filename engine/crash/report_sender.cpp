@@ -51,6 +51,9 @@ void ReportSender::Run() {
         req.connectTimeoutSeconds = settings_.connectTimeoutSeconds;
         req.totalTimeoutSeconds = settings_.totalTimeoutSeconds;
         req.maxResponseBytes = 16 * 1024;
+        // Only the collector's own 2xx means it has the report: a followed redirect would turn
+        // the POST into a GET, which anything answers.
+        req.followRedirects = false;
         net::HttpResponse res;
         {
             net::HttpCall call(std::move(req), [&](const net::HttpResponse& r) { res = r; });

@@ -25,6 +25,7 @@ struct HttpRequest {
     double connectTimeoutSeconds = 5.0;
     double totalTimeoutSeconds = 10.0;
     size_t maxResponseBytes = 64 * 1024;
+    bool followRedirects = true;  // false: a 3xx is the answer
 };
 
 enum class HttpOutcome {

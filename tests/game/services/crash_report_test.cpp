@@ -3,6 +3,7 @@
 // and removes it once the collector has accepted it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -13,6 +14,7 @@
 
 #include "engine/core/paths.h"
 #include "engine/crash/crash_handler.h"
+#include "engine/crash/report_sender.h"
 #include "tests/support/loopback_server.h"
 
 namespace fs = std::filesystem;
@@ -125,6 +127,36 @@ TEST(CrashReports, TheNextStartSendsThemAndRemovesEachAcceptedOne) {
     EXPECT_EQ(log.find("Crash report pending"), std::string::npos) << log;
     std::lock_guard lock(m);
     EXPECT_EQ(received.size(), 2u);
+}
+
+// Only the collector's own 2xx counts: a redirect, which would turn the POST into a GET that
+// anything answers, keeps the report.
+TEST(CrashReports, ARedirectedSendKeepsTheReport) {
+    testing_support::LoopbackServer server;
+    std::atomic<int> posts{0}, gets{0};
+    server.http.Post("/crashes", [&](const httplib::Request&, httplib::Response& res) {
+        ++posts;
+        res.set_redirect("/elsewhere", 302);
+    });
+    server.http.Get("/elsewhere", [&](const httplib::Request&, httplib::Response& res) {
+        ++gets;
+        res.set_content("ok", "text/plain");
+    });
+    server.Start();
+    fs::path dir = Scratch("crash-report-redirect");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path report = dir / "crash-20261224T060000Z-1.txt";
+    std::ofstream(report) << "Velmora crash report\n";
+    {
+        engine::crash::SendSettings settings;
+        settings.url = server.Url("/crashes");
+        engine::crash::ReportSender sender(settings, {report});
+        sender.Finish(10.0);
+    }
+    EXPECT_EQ(posts.load(), 1);
+    EXPECT_EQ(gets.load(), 0);
+    EXPECT_TRUE(fs::exists(report));
 }
 
 // The command line's address reaches the game: the four lines of a good fetch, in order.
