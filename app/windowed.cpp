@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <memory>
 
 #include "app/demo_scene.h"
@@ -22,6 +23,8 @@
 
 int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
     const bool shot = !opt.screenshot.empty();
+    // The content is read while the window opens and the loading screen waits.
+    auto contentRead = opt.demo ? std::shared_future<std::shared_ptr<scene::GameContent>>{} : StartContentRead();
     engine::WindowConfig cfg;
     cfg.width = opt.windowWidth;
     cfg.height = opt.windowHeight;
@@ -37,13 +40,25 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
             return 1;
         }
     }
-    auto window = engine::Window::Create(cfg, error);
+    // The player's data and the loading screen get ready while the window opens: nothing else
+    // touches the scene until both are done. The window outlives the scene (its GL objects).
+    std::unique_ptr<engine::Window> window;
+    engine::Scene scene(opt.seed);
+    std::string bootError;
+    std::future<std::unique_ptr<scene::GameRuntime>> boot;
+    if (!opt.demo)
+        boot = std::async(std::launch::async, [&] { return BootGame(scene, dataDir, bootError, contentRead); });
+    window = engine::Window::Create(cfg, error);
+    std::unique_ptr<scene::GameRuntime> runtime = boot.valid() ? boot.get() : nullptr;
     if (!window) {
         std::fprintf(stderr, "velmora: %s\n", error.c_str());
         return 2;
     }
+    if (!opt.demo && !runtime) {
+        std::fprintf(stderr, "velmora: %s\n", bootError.c_str());
+        return 1;
+    }
 
-    engine::Scene scene(opt.seed);
     auto& screen = engine::Screen::Of(scene);
     auto syncScreen = [&] {
         screen.width = window->drawableWidth();
@@ -60,19 +75,8 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
     auto quit = [&app] { return app.quitRequested(); };
     engine::audio::AudioSystem::Of(scene).Open(shot ? engine::audio::Backend::Null : engine::audio::Backend::Device);
     auto* renderer = scene.AddSystem<engine::Renderer>(&scene);
-
-    std::unique_ptr<scene::GameRuntime> runtime;
-    if (opt.demo) {
-        BuildDemoScene(scene);
-    } else {
-        std::string bootError;
-        runtime = BootGame(scene, dataDir, bootError);
-        if (!runtime) {
-            std::fprintf(stderr, "velmora: %s\n", bootError.c_str());
-            return 1;
-        }
-        runtime->debugTools = opt.debug;
-    }
+    if (opt.demo) BuildDemoScene(scene);
+    else runtime->debugTools = opt.debug;
 
     if (shot) {
         // Game logic steps 1/60 s per frame up to the asked time; only the last frame is drawn.
@@ -130,7 +134,7 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
         last = now;
         scene.Step(dt);
         window->SwapBuffers();
-        pacer.EndFrame();
+        if (!scene.isLoading()) pacer.EndFrame();  // a scene being built goes as fast as it can
     }
     return 0;
 }

@@ -82,6 +82,7 @@ bool AudioSystem::Open(Backend backend) {
     Uint16 format = 0;
     Mix_QuerySpec(&rate, &format, &channels);
     if (format == AUDIO_F32SYS && channels == 2) {
+        deviceRate_ = rate;
         limiter_ = std::make_unique<Limiter>(rate, channels);
         Mix_SetPostMix(LimitOutput, limiter_.get());
     } else {
@@ -100,6 +101,9 @@ void AudioSystem::CloseDevice() {
     Mix_SetPostMix(nullptr, nullptr);
     for (auto& [id, chunk] : chunks_) Mix_FreeChunk(static_cast<Mix_Chunk*>(chunk));
     chunks_.clear();
+    chunkSamples_.clear();
+    prepared_.clear();
+    deviceRate_ = 0;
     Mix_CloseAudio();
     limiter_.reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -107,9 +111,30 @@ void AudioSystem::CloseDevice() {
     for (auto& [id, v] : voices_) v.channel = -1;
 }
 
+void AudioSystem::Prepare(const std::vector<ClipPtr>& clips) {
+    if (!device_ || deviceRate_ <= 0) return;
+    for (const ClipPtr& c : clips) {
+        if (!c || c->sampleRate != deviceRate_ || chunks_.count(c->id()) || prepared_.count(c->id())) continue;
+        prepared_[c->id()] = std::async(std::launch::async, [c] {
+            std::vector<float> out(c->samples.size() * 2);
+            for (size_t i = 0; i < c->samples.size(); ++i) out[2 * i] = out[2 * i + 1] = float(c->samples[i]) / 32768.f;
+            return out;
+        });
+    }
+}
+
 void* AudioSystem::Chunk(const ClipPtr& clip) {
     auto it = chunks_.find(clip->id());
     if (it != chunks_.end()) return it->second;
+    if (auto p = prepared_.find(clip->id()); p != prepared_.end()) {
+        // Samples already in the device's format: played from memory as they are.
+        auto& samples = chunkSamples_[clip->id()] = p->second.get();
+        prepared_.erase(p);
+        Mix_Chunk* c = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(samples.data()), Uint32(samples.size() * sizeof(float)));
+        if (!c) log::Warn("cannot load clip '{}': {}", clip->name, Mix_GetError());
+        chunks_[clip->id()] = c;
+        return c;
+    }
     auto wav = Wav(*clip);
     Mix_Chunk* c = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
     if (!c) log::Warn("cannot load clip '{}': {}", clip->name, Mix_GetError());

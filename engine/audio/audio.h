@@ -4,6 +4,7 @@
 // (headless runs, or no audio device) plays nothing but keeps time, so is-playing and clip
 // lengths behave the same and game logic does not change.
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +50,10 @@ public:
     void SetBusVolume(Bus bus, float volume);
     float BusVolume(Bus bus) const { return bus == Bus::Music ? musicVolume_ : effectsVolume_; }
 
+    // Readies clips for the device on a worker thread (their samples in the device's format),
+    // so their first play does not convert them on the game's thread. Does nothing headless.
+    void Prepare(const std::vector<ClipPtr>& clips);
+
     // Voices, as sources use them. Ids are never reused.
     int Play(const ClipPtr& clip, bool loop, float volume, Bus bus = Bus::Effects);
     void Stop(int voice);
@@ -85,6 +90,9 @@ private:
     int nextId_ = 1;
     std::map<int, Voice> voices_;
     std::map<uint64_t, void*> chunks_;  // clip id -> Mix_Chunk
+    std::map<uint64_t, std::future<std::vector<float>>> prepared_;  // clip id -> device samples
+    std::map<uint64_t, std::vector<float>> chunkSamples_;                 // what prepared chunks play from
+    int deviceRate_ = 0;
     std::vector<int> channelOwner_;
     float musicVolume_ = 1.f, effectsVolume_ = 1.f;
     std::unique_ptr<Limiter> limiter_;  // on the summed output, on the audio thread

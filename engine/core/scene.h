@@ -101,6 +101,7 @@ public:
     // Builds the scene across frames (one step per frame) and switches when done.
     std::shared_ptr<AsyncLoad> LoadSceneAsync(int index);
     int currentSceneIndex() const { return currentIndex_; }
+    bool isLoading() const { return loading_ != nullptr; }  // a scene is being built across frames
 
     // Internal: called by Node and Component.
     void OnComponentAdded(Component* c);

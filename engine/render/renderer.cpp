@@ -12,6 +12,7 @@
 #include "engine/core/node.h"
 #include "engine/platform/screen.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/sprite.h"
 
 namespace engine {
 
@@ -389,7 +390,15 @@ struct Renderer::Impl {
                 const Bitmap& img = atlas.page(i);
                 glBindTexture(GL_TEXTURE_2D, pages[size_t(i)]);
                 glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+                int y0 = 0, y1 = 0;
+                if (pageVersions[size_t(i)] > 0 && atlas.ChangedRows(i, pageVersions[size_t(i)], y0, y1)) {
+                    // Only the rows that changed (a glyph or a picture added).
+                    if (y1 > y0)
+                        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, img.width, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                                        img.pixels.data() + size_t(y0) * size_t(img.width) * 4);
+                } else {
+                    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+                }
                 pageVersions[size_t(i)] = atlas.pageVersion(i);
             }
         }
@@ -426,10 +435,13 @@ struct Renderer::Impl {
 
 Renderer::Renderer(Scene* scene) : impl_(std::make_unique<Impl>()), scene_(scene) { EnsureEngineSystems(*scene); }
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer() { ui::SpriteLibrary::DropPending(this); }
 
 void Renderer::Render() {
     if (!enabled) return;
+    // Pictures made on first use: those drawn last frame, then a few more while time allows.
+    // Not while a scene is being built: loading goes first.
+    ui::SpriteLibrary::PaintPending(this, scene_->isLoading() ? 0.0 : paintBudgetSeconds);
     Screen& s = Screen::Of(*scene_);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     DrawFrame(s.width, s.height);
@@ -757,6 +769,7 @@ struct OffscreenTarget {
 }  // namespace
 
 Bitmap Renderer::Capture(int w, int h) {
+    ui::SpriteLibrary::PaintPending(this, -1.0);  // a picture of the screen shows every picture
     Screen& s = Screen::Of(*scene_);
     int ow = s.width, oh = s.height;
     s.width = w;
@@ -771,7 +784,6 @@ Bitmap Renderer::Capture(int w, int h) {
 }
 
 Bitmap Renderer::RenderModelPicture(Node* root, int w, int h, Vec3 viewDir) {
-    Impl& I = *impl_;
     // The model is drawn as if shown, whatever its place in the scene: pictures are taken of
     // models that sit under a scene still loading, which is not active yet.
     auto shown = [root](MeshRenderer* mr) {
@@ -782,14 +794,24 @@ Bitmap Renderer::RenderModelPicture(Node* root, int w, int h, Vec3 viewDir) {
         }
         return true;
     };
-    std::vector<MeshRenderer*> mrs;
+    std::vector<PicturePart> parts;
     for (auto* mr : root->GetComponentsInChildren<MeshRenderer>(true))
-        if (shown(mr)) mrs.push_back(mr);
+        if (shown(mr)) parts.push_back({mr->mesh, mr->node()->localToWorld(), mr->color, mr->unlit});
+    return Picture(parts, w, h, viewDir);
+}
+
+Bitmap Renderer::RenderMeshPicture(const MeshPtr& mesh, int w, int h, Vec3 viewDir) {
+    std::vector<PicturePart> parts;
+    if (mesh && !mesh->indices.empty()) parts.push_back({mesh, Mat4(1.f), Color(1.f, 1.f, 1.f, 1.f), false});
+    return Picture(parts, w, h, viewDir);
+}
+
+Bitmap Renderer::Picture(const std::vector<PicturePart>& parts, int w, int h, Vec3 viewDir) {
+    Impl& I = *impl_;
     Bounds b;
     bool any = false;
-    for (auto* mr : mrs) {
-        if (!mr->mesh) continue;
-        Bounds wb = mr->worldBounds();
+    for (const auto& p : parts) {
+        Bounds wb = p.mesh->bounds().Transformed(p.model);
         if (!any) b = wb; else b.Encapsulate(wb);
         any = true;
     }
@@ -820,13 +842,12 @@ Bitmap Renderer::RenderModelPicture(Node* root, int w, int h, Vec3 viewDir) {
         I.mesh.V3("uCamPos", eye);
         I.mesh.V4("uFog", Vec4(0.f));
         I.mesh.V2("uFogRange", Vec2(1e6f, 1e7f));
-        for (auto* mr : mrs) {
-            auto* g = I.Upload(mr->mesh);
-            const Mat4& model = mr->node()->localToWorld();
-            I.mesh.M4("uModel", model);
-            I.mesh.M3("uNormalMat", glm::transpose(glm::inverse(glm::mat3(model))));
-            I.mesh.V4("uTint", RGBA(mr->color));
-            I.mesh.I("uUnlit", mr->unlit ? 1 : 0);
+        for (const auto& p : parts) {
+            auto* g = I.Upload(p.mesh);
+            I.mesh.M4("uModel", p.model);
+            I.mesh.M3("uNormalMat", glm::transpose(glm::inverse(glm::mat3(p.model))));
+            I.mesh.V4("uTint", RGBA(p.color));
+            I.mesh.I("uUnlit", p.unlit ? 1 : 0);
             glBindVertexArray(g->vao);
             glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
         }

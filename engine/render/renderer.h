@@ -4,6 +4,7 @@
 // Needs a current GL context (a Window); headless runs simply do not add it.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/scene.h"
 #include "engine/render/components.h"
@@ -34,8 +35,20 @@ public:
     // bounds and seen along `viewDir` (portraits for the UI). The model is drawn as if shown,
     // also when `root` sits under an inactive node; parts switched off inside it are left out.
     Bitmap RenderModelPicture(Node* root, int w, int h, Vec3 viewDir = Vec3(-0.3f, -0.2f, 1.f));
+    // The same for one mesh as it is, touching no scene object.
+    Bitmap RenderMeshPicture(const MeshPtr& mesh, int w, int h, Vec3 viewDir = Vec3(-0.3f, -0.2f, 1.f));
+    // How long each frame shown may spend painting pictures made on first use (see
+    // ui::SpriteLibrary::RegisterLater) before they are asked for.
+    double paintBudgetSeconds = 0.004;
 
 private:
+    struct PicturePart {
+        MeshPtr mesh;
+        Mat4 model;
+        Color color;
+        bool unlit;
+    };
+    Bitmap Picture(const std::vector<PicturePart>& parts, int w, int h, Vec3 viewDir);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Scene* scene_;

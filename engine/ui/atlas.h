@@ -23,12 +23,22 @@ public:
 
     // Copies `img` into a page; a region of size 0 when it does not fit a page.
     AtlasRegion Add(const Bitmap& img);
+    // Makes `count` more empty pages now, ahead of need: a page is large, and the renderer can
+    // upload it while nothing else is going on instead of when it is first filled.
+    void AddPages(int count);
+    // A region of w x h pixels left transparent, for a picture put in later.
+    AtlasRegion Reserve(int w, int h);
+    // Replaces the pixels of a region with `img` of the region's size.
+    void Put(const AtlasRegion& region, const Bitmap& img);
     // A region inside the white block (for plain colours).
     const AtlasRegion& White() const { return white_; }
 
     int pageCount() const { return int(pages_.size()); }
     const Bitmap& page(int i) const { return pages_[size_t(i)].image; }
     uint64_t pageVersion(int i) const { return pages_[size_t(i)].version; }
+    // The rows [y0, y1) of page i changed since it was at version `since`; false when that is
+    // not known any more (then the whole page is to be taken as changed).
+    bool ChangedRows(int i, uint64_t since, int& y0, int& y1) const;
 
 private:
     Atlas();
@@ -36,8 +46,11 @@ private:
         Bitmap image;
         uint64_t version = 1;
         int shelfY = 0, shelfH = 0, cursorX = 0;
+        struct Change { uint64_t version; int y0, y1; };
+        std::vector<Change> changes;  // the latest few, oldest first
     };
     bool Place(Page& p, int w, int h, int& x, int& y);
+    static void Blit(Page& p, int x, int y, int pad, const Bitmap& img);
     std::vector<Page> pages_;
     AtlasRegion white_;
 };

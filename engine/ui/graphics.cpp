@@ -77,6 +77,7 @@ void Image::SetNativeSize() {
 void Image::Populate(UIGeometry& g, const UIElement& e, const Canvas& canvas) {
     Vec4 col = DrawColor(e);
     if (col.a <= 0.f) return;
+    if (sprite && sprite->pending) sprite->wanted = true;  // painted before the next frame
     const AtlasRegion& region = sprite && sprite->region.w > 0 ? sprite->region : Atlas::Instance().White();
     const Vec4 uv = region.uv;
     const int page = region.page;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include "engine/ui/font.h"
 
@@ -20,9 +23,8 @@ Color Over(Color dst, Color src) {
 }
 
 // Paints the shape: gradient fill, outline band inside the edge, optional drop shadow.
-Bitmap Render(int w, int h, const Sdf& sdf, const Style& s) {
-    Bitmap img(std::max(1, w), std::max(1, h));
-    for (int y = 0; y < img.height; ++y) {
+void RenderRows(Bitmap& img, int y0, int y1, const Sdf& sdf, const Style& s) {
+    for (int y = y0; y < y1; ++y) {
         float ty = img.height > 1 ? float(y) / float(img.height - 1) : 0.f;  // 0 top
         Color fill = Color::Lerp(s.top, s.bottom, ty);
         if (s.gloss > 0.f && ty < 0.5f) fill = Color::Lerp(fill, Color(1, 1, 1, fill.a), s.gloss * (0.5f - ty));
@@ -52,6 +54,27 @@ Bitmap Render(int w, int h, const Sdf& sdf, const Style& s) {
             px[3] = uint8_t(std::clamp(out.a, 0.f, 1.f) * 255.f + 0.5f);
         }
     }
+}
+
+// Paints the shape: gradient fill, outline band inside the edge, optional drop shadow. Large
+// pictures are painted in bands on several threads (each pixel depends only on the shape).
+Bitmap Render(int w, int h, const Sdf& sdf, const Style& s) {
+    Bitmap img(std::max(1, w), std::max(1, h));
+    constexpr int kPixelsPerBand = 64 * 64;
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int bands = std::clamp(img.width * img.height / kPixelsPerBand, 1, std::min(cores, 8));
+    if (bands == 1) {
+        RenderRows(img, 0, img.height, sdf, s);
+        return img;
+    }
+    std::vector<std::future<void>> jobs;
+    const int rows = (img.height + bands - 1) / bands;
+    for (int b = 1; b < bands; ++b) {
+        int y0 = b * rows, y1 = std::min(img.height, y0 + rows);
+        if (y0 < y1) jobs.push_back(std::async(std::launch::async, [&img, y0, y1, &sdf, &s] { RenderRows(img, y0, y1, sdf, s); }));
+    }
+    RenderRows(img, 0, std::min(img.height, rows), sdf, s);
+    for (auto& j : jobs) j.get();
     return img;
 }
 

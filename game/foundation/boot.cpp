@@ -10,6 +10,7 @@
 #include "game/data/save_system.h"
 #include "game/data/static_string.h"
 #include "game/foundation/kerno.h"
+#include "engine/ui/atlas.h"
 #include "engine/ui/builder.h"
 #include "engine/ui/rect_transform.h"
 #include "game/foundation/loading.h"
@@ -28,17 +29,27 @@ game::SaveBounds SaveBoundsOf(const scene::GameContent& c) {
     return b;
 }
 
+std::shared_future<std::shared_ptr<scene::GameContent>> StartContentRead() {
+    return std::async(std::launch::async, [] { return scene::LoadContent(engine::ContentDir()); }).share();
+}
+
 std::unique_ptr<scene::GameRuntime> BootGame(engine::Scene& scene, const std::filesystem::path& dataDir,
-                                             std::string& error) {
+                                             std::string& error,
+                                             std::shared_future<std::shared_ptr<scene::GameContent>> contentRead) {
     Kerno::ActiveScene() = &scene;
     engine::EnsureEngineSystems(scene);
     auto rt = std::make_unique<scene::GameRuntime>();
     rt->dataDir = dataDir;
-    try {
-        rt->content = scene::LoadContent(engine::ContentDir());
-    } catch (const content::ContentError& e) {
-        error = e.what();
-        return nullptr;
+    rt->whenContentReady = [](scene::GameContent& c) { game::SaveSystem::SetBounds(SaveBoundsOf(c)); };
+    if (contentRead.valid()) {
+        rt->contentJob = std::move(contentRead);
+    } else {
+        try {
+            rt->content = scene::LoadContent(engine::ContentDir());
+        } catch (const content::ContentError& e) {
+            error = e.what();
+            return nullptr;
+        }
     }
     engine::FolderLock::Outcome lock;
     rt->folderLock = engine::FolderLock::Acquire(dataDir, lock, error);
@@ -49,7 +60,7 @@ std::unique_ptr<scene::GameRuntime> BootGame(engine::Scene& scene, const std::fi
         error.clear();
     }
     game::StaticString::Init(dataDir);
-    game::SaveSystem::SetBounds(SaveBoundsOf(*rt->content));
+    if (rt->content) rt->whenContentReady(*rt->content);
     rt->prefs = engine::PreferenceStore::Open(game::PreferencePath(dataDir).string());
     if (!rt->prefs) {
         error = "cannot open the preference store in " + dataDir.string();
@@ -66,6 +77,9 @@ std::unique_ptr<scene::GameRuntime> BootGame(engine::Scene& scene, const std::fi
         bg->node()->GetComponent<ui::RectTransform>()->Stretch();
         ui::CreateText(root, "Title", "Velmora", {0.f, 200.f}, {640.f, 140.f}, 96.f, engine::Color(1, 1, 1, 1))->bold = true;
         auto* loading = root->AddComponent<Loading>();
+        // The monster portraits take two pages of the UI atlas when the main scene is built;
+        // made now, they are uploaded while this screen waits.
+        ui::Atlas::Instance().AddPages(2);
         loading->loadSceneSlider = ui::CreateSlider(root, "LoadSceneSlider", {0.f, -300.f}, {520.f, 36.f}, false);
         loading->txtLoadScene = ui::CreateText(root, "TxtLoadScene", "0.00%", {0.f, -360.f}, {400.f, 60.f}, 36.f,
                                                engine::Color(1, 1, 1, 1));

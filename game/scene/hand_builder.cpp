@@ -302,12 +302,8 @@ GloveSet LoadGloves(const std::filesystem::path& file) {
     return set;
 }
 
-engine::Bitmap RenderGloveIcon(const GloveLook& look, engine::Scene& scene, engine::Renderer& renderer, int size) {
-    Node* n = scene.CreateNode("GloveIcon");
-    n->AddComponent<engine::MeshRenderer>()->mesh = BuildHandMesh(look, true);
-    engine::Bitmap icon = renderer.RenderModelPicture(n, size, size, kIconView);
-    scene.Destroy(n);
-    return icon;
+engine::Bitmap RenderGloveIcon(const GloveLook& look, engine::Scene&, engine::Renderer& renderer, int size) {
+    return renderer.RenderMeshPicture(BuildHandMesh(look, true), size, size, kIconView);
 }
 
 void RegisterGloveSprites(GloveSet& set, engine::Scene& scene, engine::Renderer* renderer) {
@@ -318,17 +314,20 @@ void RegisterGloveSprites(GloveSet& set, engine::Scene& scene, engine::Renderer*
     const int px = renderer ? 256 : 32;
     for (size_t i = 0; i < set.looks.size(); ++i) {
         const GloveLook& g = set.looks[i];
-        engine::Bitmap icon;
+        const std::string name = "Glove" + std::to_string(i);
         if (renderer) {
-            icon = RenderGloveIcon(g, scene, *renderer);
+            // A picture of the glove's model, painted by the renderer once it draws frames.
+            engine::Scene* s = &scene;
+            set.allGlovesAvatar.push_back(engine::ui::SpriteLibrary::RegisterLater(
+                name, px, px, [g, s, renderer, px] { return RenderGloveIcon(g, *s, *renderer, px); }, renderer));
         } else {
             // A mitten outline in the glove's colours.
-            icon = paint::Polygon(px, {{-0.45f, -0.9f}, {0.45f, -0.9f}, {0.5f, 0.3f}, {0.85f, 0.15f}, {0.9f, 0.35f}, {0.5f, 0.75f},
-                                        {0.2f, 0.9f}, {-0.3f, 0.9f}, {-0.5f, 0.6f}},
-                                  paint::Gradient(g.glove, Shade(g.glove, 0.75f), Shade(g.cuff, 0.6f), 6.f * px / 256.f));
+            engine::Bitmap icon = paint::Polygon(px, {{-0.45f, -0.9f}, {0.45f, -0.9f}, {0.5f, 0.3f}, {0.85f, 0.15f}, {0.9f, 0.35f}, {0.5f, 0.75f},
+                                                      {0.2f, 0.9f}, {-0.3f, 0.9f}, {-0.5f, 0.6f}},
+                                                paint::Gradient(g.glove, Shade(g.glove, 0.75f), Shade(g.cuff, 0.6f), 6.f * px / 256.f));
+            set.allGlovesAvatar.push_back(engine::ui::SpriteLibrary::Register(name, icon));
         }
         engine::Bitmap bg = paint::RoundedRect(px, px, 36.f * px / 256.f, paint::Gradient(g.iconBg, g.iconBg2, Color(1.f, 1.f, 1.f, 0.9f), 6.f));
-        set.allGlovesAvatar.push_back(engine::ui::SpriteLibrary::Register("Glove" + std::to_string(i), icon));
         set.allGlovesBg.push_back(engine::ui::SpriteLibrary::Register("GloveBg" + std::to_string(i), bg));
     }
 }

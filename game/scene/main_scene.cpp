@@ -43,6 +43,12 @@ namespace scene {
 
 GameRuntime::~GameRuntime() = default;
 
+void GameRuntime::AwaitContent() {
+    if (content || !contentJob.valid()) return;
+    content = contentJob.get();  // rethrows a content error
+    if (whenContentReady) whenContentReady(*content);
+}
+
 static game::TextTable LoadTable(const std::filesystem::path& path) {
     auto t = game::TextTable::Load(path);
     if (!t) throw content::ContentError(path.string(), "(file)", "cannot be read");
@@ -52,6 +58,7 @@ static game::TextTable LoadTable(const std::filesystem::path& path) {
 std::shared_ptr<GameContent> LoadContent(const std::filesystem::path& dir) {
     auto c = std::make_shared<GameContent>();
     c->monsters = MonsterLibrary::Load(dir / "catalogue.json");
+    c->monsters->MakeMeshes();
     c->levelScript = LoadTable(dir / "level_script.csv");
     c->arenaTop100 = LoadTable(dir / "arena_top100.csv");
     auto known = [&](int id) { return c->monsters->Find(id) != nullptr; };
@@ -112,7 +119,8 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
     engine::SceneDef def{"Main", {}};
 
     // Pools first, so nothing spawns before they exist; the engine's systems with them.
-    def.steps.push_back([](engine::Scene& s) {
+    def.steps.push_back([b](engine::Scene& s) {
+        b->rt->AwaitContent();
         if (!s.GetSystem<engine::PhysicsWorld>()) s.AddSystem<engine::PhysicsWorld>(s);
         if (!s.GetSystem<engine::NavSystem>()) s.AddSystem<engine::NavSystem>(s);
         engine::Node* pools = s.CreateNode("Pools");
@@ -184,6 +192,8 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
         auto& mixer = engine::audio::AudioSystem::Of(s);
         mixer.SetBusVolume(engine::audio::Bus::Music, c.sounds.musicVolume);
         mixer.SetBusVolume(engine::audio::Bus::Effects, c.sounds.effectsVolume);
+        mixer.Prepare(c.sounds.music);
+        mixer.Prepare(c.sounds.effects);
         audio->sourceClick = s.CreateNode("Click", audioNode)->AddComponent<engine::audio::AudioSource>();
         audio->sourceClick->clip = c.sounds.FindEffect("Click");
         audio->audioSourceOncePlay.push_back(s.CreateNode("OncePlay", audioNode)->AddComponent<engine::audio::AudioSource>());
@@ -252,6 +262,20 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
         gcNode->SetActive(true);
         gc->ChangeTime(true);
     });
+    // Two parts a frame: the loading screen still moves, and the game is ready sooner than with
+    // one part a frame at the screen's refresh rate.
+    auto parts = std::move(def.steps);
+    def.steps.clear();
+    for (size_t i = 0; i < parts.size(); i += 2) {
+        if (i + 1 == parts.size()) {
+            def.steps.push_back(parts[i]);
+        } else {
+            def.steps.push_back([first = parts[i], second = parts[i + 1]](engine::Scene& s) {
+                first(s);
+                second(s);
+            });
+        }
+    }
     return def;
 }
 

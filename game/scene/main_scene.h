@@ -2,6 +2,8 @@
 // The game's content and the main scene built from it: the managers' nodes, the prototypes of
 // every template, the avatar, lights and skies, with every configured field filled.
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 
 #include "engine/core/scene.h"
@@ -47,6 +49,12 @@ struct GameRuntime {
     std::filesystem::path dataDir;
     std::unique_ptr<engine::FolderLock> folderLock;  // first in, last out: held while anything writes
     std::shared_ptr<GameContent> content;
+    // Content still being read on a worker (start-up reads it while the window opens and the
+    // loading screen waits): AwaitContent, called by the main scene's first step, takes it in,
+    // then runs whenContentReady. A broken file throws content::ContentError from there.
+    std::shared_future<std::shared_ptr<GameContent>> contentJob;
+    std::function<void(GameContent&)> whenContentReady;
+    void AwaitContent();
     std::unique_ptr<engine::PreferenceStore> prefs;
     std::unique_ptr<AnalyticsSink> analytics;
     // Shows the debug tools (the home screen's "+ALL", the shop's level jump); read when the

@@ -1,6 +1,7 @@
 #include "game/scene/monster_builder.h"
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 
 #include "engine/anim/animator.h"
@@ -144,18 +145,22 @@ namespace {
 // they are added).
 const Mesh& UnitSphere(int seg, int rings) {
     static std::unordered_map<int, MeshPtr> cache;
+    static std::mutex lock;  // meshes may be built on a worker while the game starts
+    std::lock_guard<std::mutex> hold(lock);
     MeshPtr& m = cache[seg * 100 + rings];
     if (!m) m = meshes::Sphere(1.f, seg, rings);
     return *m;
 }
 const Mesh& UnitCone(int seg) {
     static std::unordered_map<int, MeshPtr> cache;
+    static std::mutex lock;  // meshes may be built on a worker while the game starts
+    std::lock_guard<std::mutex> hold(lock);
     MeshPtr& m = cache[seg];
     if (!m) m = meshes::Cone(1.f, 1.f, seg);
     return *m;
 }
 const Mesh& UnitBox() {
-    static MeshPtr m = meshes::Box(Vec3(1.f));
+    static const MeshPtr m = meshes::Box(Vec3(1.f));  // made once, thread-safely
     return *m;
 }
 
@@ -943,6 +948,10 @@ MeshPtr MonsterLibrary::Mesh(int ID) {
     MeshPtr m = ModelMaker(*r).Build();
     meshes_[ID] = m;
     return m;
+}
+
+void MonsterLibrary::MakeMeshes() {
+    for (const MonsterRecipe& r : catalogue_.species) Mesh(r.ID);
 }
 
 void MonsterLibrary::SetAvatar(int ID, ui::SpritePtr inBall, ui::SpritePtr onMap) {

@@ -73,6 +73,9 @@ public:
 
     // The species' model mesh (built once, origin at its feet, facing +z).
     engine::MeshPtr Mesh(int ID);
+    // Builds every species' mesh now (start-up does it while the content is read on a worker,
+    // so the main thread only puts the models together).
+    void MakeMeshes();
     // The species' template (made once); null for an unknown ID.
     engine::TemplatePtr Template(int ID);
     // Effect templates of a world (0 grass, 1 fire, 2 water).

@@ -30,16 +30,13 @@ void BlitOver(Bitmap& dst, const Bitmap& src, int x0, int y0) {
     }
 }
 
-Bitmap MonsterPicture(Scene& scene, Renderer& renderer, MonsterLibrary& library, int ID, int w, int h, Vec3 viewDir) {
-    Node* model = BuildMonsterModel(scene, library, ID);
-    if (!model) return Bitmap(w, h);
-    model->SetPosition(Vec3(0.f, -1000.f, 0.f));  // away from anything else in the scene
+Bitmap MonsterPicture(Scene&, Renderer& renderer, MonsterLibrary& library, int ID, int w, int h, Vec3 viewDir) {
+    MeshPtr mesh = library.Mesh(ID);
+    if (!mesh) return Bitmap(w, h);
     // The renderer frames the bounding sphere, which leaves a margin; keep the middle.
     constexpr float kKeep = 0.74f;
     int bw = int(float(w) / kKeep + 0.5f), bh = int(float(h) / kKeep + 0.5f);
-    Bitmap big = renderer.RenderModelPicture(model, bw, bh, viewDir);
-    model->SetActive(false);
-    scene.Destroy(model);
+    Bitmap big = renderer.RenderMeshPicture(mesh, bw, bh, viewDir);
     Bitmap pic(w, h);
     int ox = (bw - w) / 2, oy = (bh - h) / 2;
     for (int y = 0; y < h; ++y)
@@ -78,16 +75,30 @@ Bitmap StandIn(int size, const MonsterRecipe& r) {
 
 }  // namespace
 
+namespace {
+
+const Vec3 kPortraitView(0.3f, -0.22f, -1.f);  // from in front: models face +z
+
+// [0]: the species on the disc of its ball.
+Bitmap InBallPicture(Scene& scene, Renderer* renderer, MonsterLibrary& library, const MonsterRecipe& r, int size) {
+    Bitmap inBall = BallDisc(size, r.IDMonsterEvolve <= 0);
+    int inner = int(size * 0.8f);
+    Bitmap small = renderer ? MonsterPicture(scene, *renderer, library, r.ID, inner, inner, kPortraitView) : StandIn(inner, r);
+    BlitOver(inBall, small, (size - inner) / 2, (size - inner) / 2);
+    return inBall;
+}
+
+// [1]: the species on its own.
+Bitmap OnMapPicture(Scene& scene, Renderer* renderer, MonsterLibrary& library, const MonsterRecipe& r, int size) {
+    return renderer ? MonsterPicture(scene, *renderer, library, r.ID, size, size, kPortraitView) : StandIn(size, r);
+}
+
+}  // namespace
+
 std::array<Bitmap, 2> MonsterPortraitPictures(Scene& scene, Renderer* renderer, MonsterLibrary& library, int ID, int size) {
     const MonsterRecipe* r = library.Find(ID);
     if (!r) return {Bitmap(size, size), Bitmap(size, size)};
-    const Vec3 view(0.3f, -0.22f, -1.f);  // from in front: models face +z
-    Bitmap onMap = renderer ? MonsterPicture(scene, *renderer, library, ID, size, size, view) : StandIn(size, *r);
-    Bitmap inBall = BallDisc(size, r->IDMonsterEvolve <= 0);
-    int inner = int(size * 0.8f);
-    Bitmap small = renderer ? MonsterPicture(scene, *renderer, library, ID, inner, inner, view) : StandIn(inner, *r);
-    BlitOver(inBall, small, (size - inner) / 2, (size - inner) / 2);
-    return {std::move(inBall), std::move(onMap)};
+    return {InBallPicture(scene, renderer, library, *r, size), OnMapPicture(scene, renderer, library, *r, size)};
 }
 
 int MakeMonsterPortraits(Scene& scene, Renderer* renderer, MonsterLibrary& library, int size) {
@@ -95,9 +106,24 @@ int MakeMonsterPortraits(Scene& scene, Renderer* renderer, MonsterLibrary& libra
     if (!renderer) size = std::min(size, 32);
     int count = 0;
     for (const MonsterRecipe& r : library.species()) {
-        auto pics = MonsterPortraitPictures(scene, renderer, library, r.ID, size);
-        auto a0 = ui::SpriteLibrary::Register("MonsterAvatar0_" + std::to_string(r.ID), pics[0]);
-        auto a1 = ui::SpriteLibrary::Register("MonsterAvatar1_" + std::to_string(r.ID), pics[1]);
+        const std::string id = std::to_string(r.ID);
+        ui::SpritePtr a0, a1;
+        if (renderer) {
+            Scene* s = &scene;
+            MonsterLibrary* lib = &library;
+            const int ID = r.ID;
+            auto paint = [s, renderer, lib, ID, size](auto picture) {
+                return [s, renderer, lib, ID, size, picture] {
+                    const MonsterRecipe* found = lib->Find(ID);
+                    return found ? picture(*s, renderer, *lib, *found, size) : Bitmap(size, size);
+                };
+            };
+            a0 = ui::SpriteLibrary::RegisterLater("MonsterAvatar0_" + id, size, size, paint(InBallPicture), renderer);
+            a1 = ui::SpriteLibrary::RegisterLater("MonsterAvatar1_" + id, size, size, paint(OnMapPicture), renderer);
+        } else {
+            a0 = ui::SpriteLibrary::Register("MonsterAvatar0_" + id, InBallPicture(scene, nullptr, library, r, size));
+            a1 = ui::SpriteLibrary::Register("MonsterAvatar1_" + id, OnMapPicture(scene, nullptr, library, r, size));
+        }
         library.SetAvatar(r.ID, a0, a1);
         ++count;
     }

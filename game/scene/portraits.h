@@ -12,11 +12,12 @@ class Renderer;
 }
 class MonsterLibrary;
 
-// Draws both portraits of every species of the library at `size` pixels and records them
+// Makes both portraits of every species of the library at `size` pixels and records them
 // there (so monsters built afterwards carry them) and in the sprite library as
 // "MonsterAvatar0_<ID>" and "MonsterAvatar1_<ID>". With a renderer they are pictures of the
-// model; without one (headless) a cheap drawn stand-in in the species' colours. Returns the
-// number of species drawn.
+// model, painted by the renderer over the first frames (at once when one is drawn), so they
+// do not hold up start-up; without one (headless) a cheap drawn stand-in in the species'
+// colours, made at once. Returns the number of species.
 int MakeMonsterPortraits(engine::Scene& scene, engine::Renderer* renderer, MonsterLibrary& library, int size = 128);
 
 // Both portraits of one species as pictures ([0] in its ball, [1] out on the map); `renderer`
@@ -24,7 +25,8 @@ int MakeMonsterPortraits(engine::Scene& scene, engine::Renderer* renderer, Monst
 std::array<engine::Bitmap, 2> MonsterPortraitPictures(engine::Scene& scene, engine::Renderer* renderer,
                                                       MonsterLibrary& library, int ID, int size);
 
-// A picture of the species' model on a transparent background, seen along `viewDir`.
+// A picture of the species' model on a transparent background, seen along `viewDir`. It touches
+// no scene object (`scene` is not used).
 engine::Bitmap MonsterPicture(engine::Scene& scene, engine::Renderer& renderer, MonsterLibrary& library, int ID,
                               int w, int h, engine::Vec3 viewDir);
 

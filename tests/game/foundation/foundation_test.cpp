@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <future>
+
 #include "game/foundation/boot.h"
 #include "game/foundation/kerno.h"
 #include "game/foundation/loading.h"
 #include "game/foundation/pools.h"
+#include "game/scene/content_error.h"
 #include "game/scene/main_scene.h"
 #include "tests/support/harness.h"
 
@@ -101,4 +105,29 @@ TEST(Boot, MainSceneCreatesThePools) {
     ASSERT_NE(PoolMap::pool, nullptr);
     ASSERT_NE(PoolVFX::pool, nullptr);
     EXPECT_NE(PoolEnemyMonster::pool, PoolPlayerMonster::pool);
+}
+
+// Start-up reads the content on a worker while the window opens; the main scene takes it in
+// when it starts to build, and a broken file stops start-up there.
+TEST(Boot, ContentReadAheadIsTakenInByTheMainSceneAndABrokenFileStopsItThere) {
+    {
+        TestScene ts;
+        std::string error;
+        auto runtime = BootGame(ts.scene(), std::filesystem::path(testing::TempDir()) / "boot-ahead", error, StartContentRead());
+        ASSERT_TRUE(runtime) << error;
+        ts.StepSeconds(1.f);
+        EXPECT_EQ(ts->currentSceneIndex(), kSceneMain);
+        ASSERT_TRUE(runtime->content);
+        EXPECT_GT(runtime->content->monsters->species().size(), 100u);
+        EXPECT_NE(PoolMap::pool, nullptr);
+    }
+    TestScene ts;
+    std::string error;
+    auto broken = std::async(std::launch::async, []() -> std::shared_ptr<scene::GameContent> {
+        throw content::ContentError("balls.json", "monsterBall", "is missing");
+    }).share();
+    auto runtime = BootGame(ts.scene(), std::filesystem::path(testing::TempDir()) / "boot-broken", error, broken);
+    ASSERT_TRUE(runtime) << error;  // the loading screen shows first
+    EXPECT_THROW(ts.StepSeconds(1.f), content::ContentError);
+    EXPECT_NE(ts->currentSceneIndex(), kSceneMain);
 }

@@ -80,19 +80,25 @@ TEST(ContentIntegrity, ABrokenFieldStopsStartUpWithOneLineNamingIt) {
         j.erase(j.begin());  // drop the file's first field
         std::ofstream(dir / "balls.json") << j.dump(2);
     }
-    std::string out = (fs::path(testing::TempDir()) / "broken-content.log").string();
-    std::string cmd = "VELMORA_CONTENT_DIR=" + dir.string() + " " + VELMORA_BINARY + " --headless --frames 2 --data-dir " +
-                      (fs::path(testing::TempDir()) / "broken-data").string() + " >/dev/null 2>" + out;
-    int rc = std::system(cmd.c_str());
-    EXPECT_NE(rc, 0);
-    std::ifstream log(out);
-    std::string line, all;
-    int lines = 0;
-    while (std::getline(log, line)) {
-        ++lines;
-        all += line;
+    // Headless the content is read before anything else; in a window it is read while the
+    // window opens, and the same line ends start-up when the main scene takes it in.
+    for (const char* mode : {"--headless --frames 2", "--frames 60"}) {
+        const bool window = std::string(mode).find("headless") == std::string::npos;
+        std::string out = (fs::path(testing::TempDir()) / "broken-content.log").string();
+        std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VELMORA_CONTENT_DIR=" + dir.string() + " " + VELMORA_BINARY + " " +
+                          mode + " --data-dir " + (fs::path(testing::TempDir()) / "broken-data").string() + " >/dev/null 2>" + out;
+        int rc = std::system(cmd.c_str());
+        EXPECT_NE(rc, 0) << mode;
+        std::ifstream log(out);
+        std::string line, all;
+        int lines = 0;
+        while (std::getline(log, line)) {
+            if (window && line.find("[info]") != std::string::npos) continue;  // the window's own report
+            ++lines;
+            all += line;
+        }
+        EXPECT_EQ(lines, 1) << mode << ": " << all;
+        EXPECT_NE(all.find("balls.json"), std::string::npos) << all;
+        EXPECT_NE(all.find("field '"), std::string::npos) << all;
     }
-    EXPECT_EQ(lines, 1) << all;
-    EXPECT_NE(all.find("balls.json"), std::string::npos) << all;
-    EXPECT_NE(all.find("field '"), std::string::npos) << all;
 }
