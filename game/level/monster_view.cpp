@@ -118,6 +118,9 @@ void BtnChoseMonster::OnSpawn() {
                 t->SetText("Level " + std::to_string(unlockAtLevel));
         SetInteractable(unlocked);
     };
+    // While the arena team editor is open the bar only picks the team: releasing or evolving a
+    // monster from there would lose it or leave the arena halfway through an edit.
+    bool pickingTeam = UIManager::ins && UIManager::ins->IsPopup(Popup::PChangeInfo);
     if (Playing()) {
         if (btnFreeMonster) btnFreeMonster->node()->SetActive(false);
         if (btnEvolve) btnEvolve->node()->SetActive(false);
@@ -125,9 +128,9 @@ void BtnChoseMonster::OnSpawn() {
     } else {
         lockLook();
         if (unlocked && unlockAtLevel == PrefInt(SS::saveLevel) && IDMonster <= 0 && canPlayFX) StartRoutine(IEPlayFX());
-        if (btnFreeMonster) btnFreeMonster->node()->SetActive(IDMonster >= 0);
+        if (btnFreeMonster) btnFreeMonster->node()->SetActive(IDMonster >= 0 && !pickingTeam);
         bool canEvolve = IDMonster >= 0 && species && species->IDMonsterEvolve != -1;
-        if (btnEvolve) btnEvolve->node()->SetActive(canEvolve);
+        if (btnEvolve) btnEvolve->node()->SetActive(canEvolve && !pickingTeam);
     }
     if (btnEvolve)
         if (auto* img = btnEvolve->node()->GetComponent<engine::ui::Image>()) img->sprite = imgEvolve;

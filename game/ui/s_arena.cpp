@@ -153,6 +153,8 @@ void SArena::LoadTop100ArenaPlayerData() {
 }
 
 void SArena::BtnChangeInfo() {
+    // The lobby on its way out: an editor opened now would stay open over home.
+    if (leaving_) return;
     PlayUiSound("Click");
     if (UIManager::ins) UIManager::ins->ShowPopup(Popup::PChangeInfo);
 }

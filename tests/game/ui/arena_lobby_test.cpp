@@ -136,6 +136,42 @@ TEST(ArenaLobby, ATeamMemberThatLeftTheBarShowsEmptyAndIsStoredAsZero) {
     EXPECT_EQ(a.editor->allSlotMonster[1]->IDMonster, -1);
 }
 
+TEST(ArenaLobby, EditPressedAsTheLobbyLeavesOpensNothingOverHome) {
+    Arena a;
+    a.Give(5);
+    a.Open();
+    a.s.Tap(a.lobby->imgBG->node()->Find("btnBack")->GetComponent<ui::Button>());
+    a.s.Tap(a.lobby->imgBG->node()->Find("Card/btnChangeInfo")->GetComponent<ui::Button>());
+    a.s.f.ts().StepSeconds(0.8f);
+    EXPECT_EQ(a.s.ui->currentScreen, ScreenX::SHome);
+    EXPECT_EQ(a.s.ui->currentPopup, Popup::None);
+    EXPECT_FALSE(a.editor->node()->activeSelf());
+    EXPECT_TRUE(a.bar().node()->activeInHierarchy()) << "home keeps its monster bar";
+}
+
+TEST(ArenaEditor, TheBarOnlyPicksTheTeamWhileTheEditorIsOpen) {
+    Arena a;
+    BtnChoseMonster* b = a.Give(5);
+    ASSERT_NE(a.s.f.gc().FindMonster(5)->IDMonsterEvolve, -1) << "a monster that can evolve";
+    a.s.f.ts().Step();
+    ASSERT_TRUE(b->btnFreeMonster->node()->activeSelf());
+    ASSERT_TRUE(b->btnEvolve->node()->activeSelf());
+    a.Open();
+    a.OpenEditor();
+    EXPECT_FALSE(b->btnFreeMonster->node()->activeSelf()) << "no release from the editor";
+    EXPECT_FALSE(b->btnEvolve->node()->activeSelf()) << "no evolution from the editor";
+    a.s.Tap(b->thisBtn);
+    EXPECT_EQ(a.editor->allSlotMonster[0]->IDMonster, 5);
+    a.s.Tap(a.Button("btnQuit"));
+    a.s.f.ts().StepSeconds(0.6f);
+    a.s.Tap(a.lobby->imgBG->node()->Find("btnBack")->GetComponent<ui::Button>());
+    a.s.f.ts().StepSeconds(0.8f);
+    ASSERT_EQ(a.s.ui->currentScreen, ScreenX::SHome);
+    EXPECT_TRUE(b->btnFreeMonster->node()->activeSelf()) << "home offers both again";
+    EXPECT_TRUE(b->btnEvolve->node()->activeSelf());
+    EXPECT_EQ(b->IDMonster, 5);
+}
+
 TEST(ArenaEditor, BarTapsFillTheTeamOncePerBarButtonAndSaveStoresIt) {
     Arena a;
     BtnChoseMonster* five1 = a.Give(5);
