@@ -1,4 +1,5 @@
 // velmora: the game. Windowed by default; --headless runs without window or sound.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,8 @@
 #include "game/autoplay/autoplay.h"
 #include "game/autoplay/report.h"
 #include "app/save_tool.h"
+#include "app/session_app.h"
+#include "engine/platform/screen.h"
 #include "app/windowed.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
@@ -58,8 +61,17 @@ static int ReportUnsaved() {
     return 3;
 }
 
-static int RunHeadless(const Options& opt, const std::filesystem::path& dataDir) {
+static int RunHeadless(const Options& opt, const std::filesystem::path& dataDir,
+                       const replay::Recording* replaying = nullptr) {
     engine::Scene scene(opt.seed);
+    auto& screen = engine::Screen::Of(scene);
+    screen.width = opt.windowWidth;
+    screen.height = opt.windowHeight;
+    const auto start = replaying ? replay::Clock::time_point(std::chrono::duration_cast<replay::Clock::duration>(
+                                       std::chrono::duration<double>(replaying->clock)))
+                                 : std::chrono::floor<std::chrono::seconds>(replay::Clock::now());
+    std::unique_ptr<replay::Recorder> recorder;
+    if (!opt.record.empty()) recorder = BeginRecording(opt, opt.record, dataDir, start);
     std::string error;
     auto runtime = BootGame(scene, dataDir, error);
     if (!runtime) {
@@ -67,11 +79,21 @@ static int RunHeadless(const Options& opt, const std::filesystem::path& dataDir)
         return 1;
     }
     runtime->debugTools = opt.debug;
+    if (recorder || replaying) runtime->clock = replay::SessionClock(scene, start);
+    if (recorder) recorder->Attach(scene);
     const float dt = 1.f / 60.f;
+    auto step = [&](float d) {
+        if (recorder) recorder->BeforeStep(scene, d);
+        scene.Step(d);
+        if (recorder) recorder->AfterStep();
+        return true;
+    };
     int rc = 0;
-    if (opt.autoplay > 0 || opt.autoplayArena > 0) rc = ReportBot(opt, PlayBot(opt, scene, [&] { scene.Step(dt); }, stdout));
+    if (replaying) replay::Play(scene, *replaying, step);
+    else if (opt.autoplay > 0 || opt.autoplayArena > 0) rc = ReportBot(opt, PlayBot(opt, scene, [&] { step(dt); }, stdout));
     else
-        for (long long i = 0; opt.frames < 0 || i < opt.frames; ++i) scene.Step(dt);
+        for (long long i = 0; opt.frames < 0 || i < opt.frames; ++i) step(dt);
+    if (recorder || replaying) rc = std::max(rc, EndSession(recorder.get(), replaying, dataDir));
     return rc != 0 ? rc : ReportUnsaved();
 }
 
@@ -96,6 +118,10 @@ static int Run(int argc, char** argv) {
         engine::crash::CrashForTest();
     }
     RemoteConfigManager::commandLineUrl = opt.remoteConfig;
+    if (!opt.replay.empty())
+        return RunReplay(opt, [](const Options& o, const std::filesystem::path& data, const replay::Recording& r) {
+            return o.headless ? RunHeadless(o, data, &r) : RunWindowed(o, data, &r);
+        });
     return opt.headless ? RunHeadless(opt, dataDir) : RunWindowed(opt, dataDir);
 }
 

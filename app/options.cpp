@@ -61,6 +61,14 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.autoplayArena = int(n);
+        } else if (a == "--record" || a == "--replay") {
+            const char* v = value(a.c_str());
+            if (!v) return false;
+            if (!*v) {
+                error = a + " needs a file";
+                return false;
+            }
+            (a == "--record" ? o.record : o.replay) = v;
         } else if (a == "--report") {
             const char* v = value("--report");
             if (!v) return false;
@@ -143,6 +151,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = "--autoplay and --autoplay-arena cannot be used together";
         return false;
     }
+    if (!o.replay.empty() && (!o.record.empty() || o.autoplay > 0 || o.autoplayArena > 0 || !o.screenshot.empty())) {
+        error = "--replay plays a recording alone (no --record, --autoplay or --screenshot)";
+        return false;
+    }
     if (!o.report.empty() && o.autoplay <= 0) {
         error = "--report goes with --autoplay N";
         return false;
@@ -172,6 +184,14 @@ const char* HelpText() {
            "                    one row per level in DIR/levels.csv (level, type, tries, result, game and\n"
            "                    wall seconds, monsters caught, bar size, bar health) and a chart of tries and\n"
            "                    game time per level in DIR/balance.png (tools/balance-chart, python3-matplotlib)\n"
+           "  --record FILE     record the session into FILE (version, seed, window, content digest, the data\n"
+           "                    folder, every input event with its frame, each frame's time step) and end\n"
+           "                    with \"state: HEX\", a digest of saves, preferences, level and monsters on the\n"
+           "                    field; windowed sessions record into recordings/ in the data folder anyway\n"
+           "                    (the newest three are kept, and a crash report names the session's)\n"
+           "  --replay FILE     play a recording back, headless or in a window, with no live input, from a\n"
+           "                    copy of its data folder; prints \"state: HEX\" and exits 1 when it differs\n"
+           "                    from the recording's, or when the recording is of another version or content\n"
            "  --autoplay-arena N\n"
            "                    the built-in player plays N arena matches (the tutorial first on a fresh\n"
            "                    install), printing \"match=K result=won|lost rank=R points=P time=S\" per match\n"

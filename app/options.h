@@ -16,6 +16,8 @@ struct Options {
     bool debug = false;      // --debug: show the debug tools ("+ALL", the shop's level jump)
     int autoplay = 0;        // --autoplay N: the built-in player plays N levels       // --demo: the engine's demo scene instead of the game
     std::string report;      // --report DIR: with --autoplay, levels.csv and balance.png into DIR
+    std::string record;      // --record FILE: write the session into FILE
+    std::string replay;      // --replay FILE: play a recorded session back
     int autoplayArena = 0;   // --autoplay-arena N: the built-in player plays N arena matches
     double at = -1.0;        // --at SECONDS (game time of the screenshot)
     std::string remoteConfig;  // --remote-config URL

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/demo_scene.h"
+#include "app/session_app.h"
 #include "game/autoplay/autoplay.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -21,7 +22,7 @@
 #include "game/foundation/boot.h"
 #include "game/scene/main_scene.h"
 
-int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
+int RunWindowed(const Options& opt, const std::filesystem::path& dataDir, const replay::Recording* replaying) {
     const bool shot = !opt.screenshot.empty();
     // The content is read while the window opens and the loading screen waits.
     auto contentRead = opt.demo ? std::shared_future<std::shared_ptr<scene::GameContent>>{} : StartContentRead();
@@ -46,6 +47,15 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
     engine::Scene scene(opt.seed);
     std::string bootError;
     std::future<std::unique_ptr<scene::GameRuntime>> boot;
+    // Windowed sessions record themselves (into the data folder unless --record names a file),
+    // starting from the data folder as it is before the game opens it.
+    const auto start = replaying ? replay::Clock::time_point(std::chrono::duration_cast<replay::Clock::duration>(
+                                       std::chrono::duration<double>(replaying->clock)))
+                                 : std::chrono::floor<std::chrono::seconds>(replay::Clock::now());
+    std::unique_ptr<replay::Recorder> recorder;
+    if (!opt.demo && !shot && !replaying)
+        recorder = BeginRecording(opt, opt.record.empty() ? DefaultRecording(dataDir) : std::filesystem::path(opt.record), dataDir,
+                                  start);
     if (!opt.demo)
         boot = std::async(std::launch::async, [&] { return BootGame(scene, dataDir, bootError, contentRead); });
     window = engine::Window::Create(cfg, error);
@@ -75,8 +85,18 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
     auto quit = [&app] { return app.quitRequested(); };
     engine::audio::AudioSystem::Of(scene).Open(shot ? engine::audio::Backend::Null : engine::audio::Backend::Device);
     auto* renderer = scene.AddSystem<engine::Renderer>(&scene);
-    if (opt.demo) BuildDemoScene(scene);
-    else runtime->debugTools = opt.debug;
+    if (opt.demo) {
+        BuildDemoScene(scene);
+    } else {
+        runtime->debugTools = opt.debug;
+        if (recorder || replaying) runtime->clock = replay::SessionClock(scene, start);
+        if (recorder) recorder->Attach(scene);
+    }
+    auto step = [&](float dt) {
+        if (recorder) recorder->BeforeStep(scene, dt);
+        scene.Step(dt);
+        if (recorder) recorder->AfterStep();
+    };
 
     if (shot) {
         // Game logic steps 1/60 s per frame up to the asked time; only the last frame is drawn.
@@ -108,6 +128,23 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
     // Without vsync in effect the frames would come as fast as the machine draws them.
     engine::SystemPacerClock clock;
     engine::FramePacer pacer(clock, window->refreshRate());
+    if (replaying) {
+        // The recording's frames at the screen's pace; live input is read only for closing.
+        std::vector<engine::InputEvent> ignored;
+        bool closed = false;
+        replay::Play(scene, *replaying, [&](float dt) {
+            ignored.clear();
+            if (!window->PumpEvents(ignored) || quit()) {
+                closed = true;
+                return false;
+            }
+            scene.Step(dt);
+            window->SwapBuffers();
+            pacer.EndFrame();
+            return true;
+        });
+        return closed ? 0 : EndSession(nullptr, replaying, dataDir);
+    }
     if (opt.autoplay > 0 || opt.autoplayArena > 0) {
         // Attract mode: the built-in player at the pace of the screen; closing the window stops it.
         std::vector<engine::InputEvent> pending;
@@ -116,11 +153,12 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
             if (!window->PumpEvents(pending) || quit()) std::exit(0);
             for (auto& e : pending) events.Post(e);
             syncScreen();
-            scene.Step(1.f / 60.f);
+            step(1.f / 60.f);
             window->SwapBuffers();
             pacer.EndFrame();
         };
-        return ReportBot(opt, PlayBot(opt, scene, frame, stdout));
+        int rc = ReportBot(opt, PlayBot(opt, scene, frame, stdout));
+        return std::max(rc, recorder ? EndSession(recorder.get(), nullptr, dataDir) : 0);
     }
     double last = engine::Window::Now();
     std::vector<engine::InputEvent> input;
@@ -132,9 +170,9 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir) {
         double now = engine::Window::Now();
         float dt = float(std::clamp(now - last, 0.0, 0.1));
         last = now;
-        scene.Step(dt);
+        step(dt);
         window->SwapBuffers();
         if (!scene.isLoading()) pacer.EndFrame();  // a scene being built goes as fast as it can
     }
-    return 0;
+    return recorder ? EndSession(recorder.get(), nullptr, dataDir) : 0;
 }

@@ -15,4 +15,6 @@ int ReportAutoplay(const autoplay::Result& r);
 autoplay::Result PlayBot(const Options& opt, engine::Scene& scene, std::function<void()> step, std::FILE* out);
 int ReportBot(const Options& opt, const autoplay::Result& r);
 
-int RunWindowed(const Options& opt, const std::filesystem::path& dataDir);
+namespace replay { struct Recording; }
+// With `replaying`, plays that recording in the window (no live input but closing it).
+int RunWindowed(const Options& opt, const std::filesystem::path& dataDir, const replay::Recording* replaying = nullptr);

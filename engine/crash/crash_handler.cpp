@@ -39,6 +39,7 @@ struct State {
     std::atomic_flag lineLock;
     std::atomic<long> writer;  // thread id of the thread writing a report; 0 for none
     std::atomic<bool> reportWritten;
+    char note[4096];
     alignas(16) char altStack[kAltStackBytes];
 };
 State g;
@@ -183,6 +184,7 @@ void WriteReport(const char* cause, void* context, void* faultAddress, bool hasF
     head.Num(uint64_t(c.hour), 2).Str(":").Num(uint64_t(c.minute), 2).Str(":").Num(uint64_t(c.second), 2).Str("Z\n");
     head.Str("version: " VELMORA_VERSION "\nprocess: ").Num(uint64_t(getpid())).Str("\n").Str(cause);
     if (hasFaultAddress) head.Str("fault address: ").Hex(reinterpret_cast<uintptr_t>(faultAddress)).Str("\n");
+    if (g.note[0]) head.Str(g.note).Str("\n");
     uint64_t count = g.lineCount.load(std::memory_order_acquire);
     uint64_t kept = std::min<uint64_t>(count, kLogLinesKept);
     head.Str("\nlast log lines (").Num(kept).Str("):\n");
@@ -331,6 +333,12 @@ void CrashForTest() {
     static int* volatile target = reinterpret_cast<int*>(uintptr_t(64));
     *target = 1;
     std::abort();
+}
+
+void SetSessionNote(const std::string& note) {
+    size_t n = std::min(note.size(), sizeof(g.note) - 1);
+    std::memcpy(g.note, note.data(), n);
+    g.note[n] = '\0';
 }
 
 }  // namespace engine::crash

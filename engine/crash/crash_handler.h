@@ -22,6 +22,10 @@ bool IsInstalled();
 // The folder given to Install (empty when not installed).
 std::filesystem::path ReportsDir();
 
+// A line every later report carries ("recording: PATH", the session's recording); empty for
+// none. Main thread, outside a crash.
+void SetSessionNote(const std::string& note);
+
 // The reports waiting in `dir`, oldest first.
 std::vector<std::filesystem::path> PendingReports(const std::filesystem::path& dir);
 

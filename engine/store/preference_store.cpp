@@ -1,5 +1,7 @@
 #include "engine/store/preference_store.h"
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sqlite3.h>
@@ -273,6 +275,29 @@ bool PreferenceStore::Prepare() {
         return false;
     }
     return true;
+}
+
+std::vector<std::pair<std::string, std::string>> PreferenceStore::Dump() const {
+    std::set<std::string> keys;
+    sqlite3_stmt* all = nullptr;
+    if (db_ && sqlite3_prepare_v2(db_, "SELECT key FROM prefs", -1, &all, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(all) == SQLITE_ROW)
+            if (const unsigned char* t = sqlite3_column_text(all, 0))
+                keys.emplace(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(all, 0)));
+    }
+    sqlite3_finalize(all);
+    for (auto& [k, r] : rows_)
+        if (r.present) keys.insert(k);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& k : keys) {
+        const Row& r = Read(k);
+        if (!r.present) continue;
+        char num[64];
+        if (r.kind == Kind::Int) std::snprintf(num, sizeof num, "i:%lld", static_cast<long long>(r.i));
+        else if (r.kind == Kind::Float) std::snprintf(num, sizeof num, "f:%.9g", r.f);
+        out.emplace_back(k, r.kind == Kind::String ? "s:" + r.s : std::string(num));
+    }
+    return out;
 }
 
 const PreferenceStore::Row& PreferenceStore::Read(std::string_view key) const {

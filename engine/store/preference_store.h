@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 #include <string_view>
 
 struct sqlite3;
@@ -45,6 +47,10 @@ public:
     bool SetString(std::string_view key, std::string_view value);
 
     const std::string& Path() const { return path_; }
+
+    // Every key with its value as text ("i:12", "f:0.5", "s:text"), in key order, values set
+    // in this run included: what a digest of the player's progress is made of.
+    std::vector<std::pair<std::string, std::string>> Dump() const;
 
     // Copies the whole database to PATH.backup with SQLite's online backup (through a
     // temporary file renamed into place, so a crash leaves the old backup). False if it could

@@ -203,7 +203,10 @@ void EventSystem::Input() {
     backPressed_ = false;
     auto events = std::move(queue_);
     queue_.clear();
-    for (auto& e : events) Route(e);
+    for (auto& e : events) {
+        if (onRouted) onRouted(e);
+        Route(e);
+    }
 }
 
 void EventSystem::OnNodeDestroyed(Node* n) {

@@ -55,6 +55,8 @@ public:
 
     // Queues raw input; it is routed in the frame's input phase.
     void Post(const InputEvent& e) { queue_.push_back(e); }
+    // Sees every event as it is routed (a session recorder), whoever posted it.
+    std::function<void(const InputEvent&)> onRouted;
     void PointerDown(Vec2 p, int id = -1) { Post(InputEvent::Down(id, p)); }
     void PointerUp(Vec2 p, int id = -1) { Post(InputEvent::Up(id, p)); }
     void PointerMove(Vec2 p, int id = -1) { Post(InputEvent::Move(id, p)); }

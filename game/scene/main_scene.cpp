@@ -234,6 +234,7 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
         gcNode->SetActive(false);
         auto* gc = gcNode->AddComponent<GameController>();
         gc->prefs = rt.prefs.get();
+        if (rt.clock) gc->clock = rt.clock;
         gc->txtLevelScript = &c.levelScript;
         gc->txtArenaTop100 = &c.arenaTop100;
         gc->mainCam = b->avatar.mainCam;

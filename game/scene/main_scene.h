@@ -1,6 +1,7 @@
 #pragma once
 // The game's content and the main scene built from it: the managers' nodes, the prototypes of
 // every template, the avatar, lights and skies, with every configured field filled.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -60,6 +61,9 @@ struct GameRuntime {
     // Shows the debug tools (the home screen's "+ALL", the shop's level jump); read when the
     // main scene is built.
     bool debugTools = false;
+    // The game's clock (days, hours) when set; a recorded session's own, so a replay meets the
+    // same day. Read when the main scene is built.
+    std::function<std::chrono::system_clock::time_point()> clock;
     ~GameRuntime();
 };
 

@@ -1,0 +1,365 @@
+#include "game/replay/session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/paths.h"
+#include "engine/platform/screen.h"
+#include "engine/store/preference_store.h"
+#include "engine/ui/event_system.h"
+#include "game/level/game_controller.h"
+#include "game/monsters/enemy_monster.h"
+#include "game/monsters/monster_info.h"
+#include "game/monsters/player_monster.h"
+
+namespace fs = std::filesystem;
+
+namespace replay {
+namespace {
+
+constexpr double kRefWidth = 720.0, kRefHeight = 1280.0;
+constexpr const char* kMagic = "velmora-recording 1";
+
+// FNV-1a, 64 bits: small, stable across machines, enough to tell states apart.
+struct Fnv {
+    uint64_t h = 1469598103934665603ull;
+    void Add(const void* p, size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    void Add(const std::string& s) {
+        uint64_t n = s.size();
+        Add(&n, sizeof n);
+        Add(s.data(), s.size());
+    }
+    std::string Hex() const {
+        char buf[17];
+        std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+        return buf;
+    }
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char* d = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out.push_back(d[c >> 4]);
+        out.push_back(d[c & 15]);
+    }
+    return out;
+}
+
+bool Unhex(const std::string& hex, std::string& out) {
+    if (hex.size() % 2) return false;
+    out.clear();
+    auto v = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int a = v(hex[i]), b = v(hex[i + 1]);
+        if (a < 0 || b < 0) return false;
+        out.push_back(char(a * 16 + b));
+    }
+    return true;
+}
+
+// The files of a data folder that make up the player's progress (not the lock, the logs, the
+// crash reports, the recordings or files kept aside).
+bool IsProgressFile(const fs::directory_entry& e) {
+    if (!e.is_regular_file()) return false;
+    std::string n = e.path().filename().string();
+    if (n == "velmora.lock" || n == "analytics.jsonl" || n.ends_with(".tmp") || n.ends_with("-shm")) return false;
+    return n.find(".damaged-") == std::string::npos && n.find(".unreadable-") == std::string::npos;
+}
+
+long long Millimetres(float v) { return std::llround(double(v) * 1000.0); }
+
+}  // namespace
+
+std::string ContentDigest(const fs::path& dir) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file()) files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    Fnv f;
+    for (const fs::path& p : files) {
+        f.Add(fs::relative(p, dir).generic_string());
+        f.Add(ReadFile(p));
+    }
+    return f.Hex();
+}
+
+std::string StateDigest(const fs::path& dataDir) {
+    Fnv f;
+    for (const char* name : {"saveMonsterView.velmora", "saveMonsterCollection.velmora", "saveGloves.velmora",
+                             "saveCollectionReward.velmora", "saveArenaTop100Rank.velmora"}) {
+        f.Add(std::string(name));
+        std::error_code ec;
+        f.Add(fs::exists(dataDir / name, ec) ? ReadFile(dataDir / name) : std::string("-"));
+    }
+    if (auto* prefs = engine::PreferenceStore::Instance())
+        for (auto& [k, v] : prefs->Dump()) {
+            f.Add(k);
+            f.Add(v);
+        }
+    if (auto* gc = GameController::ins) {
+        std::ostringstream s;
+        s << "level " << gc->LevelNumber();
+        auto at = [&](const char* side, MonsterInfo* info, engine::Node* n) {
+            engine::Vec3 p = n->position();
+            s << ' ' << side << (info ? info->ID : -1) << '@' << Millimetres(p.x) << ',' << Millimetres(p.y) << ','
+              << Millimetres(p.z);
+        };
+        for (EnemyMonster* e : gc->listEnemyMonster) at("w", e->info, e->node());
+        for (PlayerMonster* m : gc->listPlayerMonster) at("p", m->info, m->node());
+        f.Add(s.str());
+    }
+    return f.Hex();
+}
+
+std::function<Clock::time_point()> SessionClock(engine::Scene& scene, Clock::time_point start) {
+    return [&scene, start] {
+        return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(scene.time.unscaledTime));
+    };
+}
+
+// ---- recording ----------------------------------------------------------------------------
+
+std::unique_ptr<Recorder> Recorder::Start(const fs::path& file, uint64_t seed, int windowWidth, int windowHeight,
+                                          const fs::path& dataDir, Clock::time_point clock, std::string& error) {
+    std::error_code ec;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    if (!f) {
+        error = "cannot write the recording " + file.string() + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    std::fprintf(f, "%s\nversion %s\nseed %llu\nwindow %d %d\ncontent %s\nclock %.6f\n", kMagic, VELMORA_VERSION,
+                 static_cast<unsigned long long>(seed), windowWidth, windowHeight,
+                 ContentDigest(engine::ContentDir()).c_str(),
+                 std::chrono::duration<double>(clock.time_since_epoch()).count());
+    std::vector<fs::path> files;
+    for (auto it = fs::directory_iterator(dataDir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (IsProgressFile(*it)) files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& p : files)
+        std::fprintf(f, "file %s %s\n", p.filename().c_str(), Hex(ReadFile(p)).c_str());
+    std::fprintf(f, "start\n");
+    std::fflush(f);
+    return std::unique_ptr<Recorder>(new Recorder(f, file));
+}
+
+Recorder::~Recorder() {
+    if (scene_) engine::ui::EventSystem::Of(*scene_).onRouted = nullptr;
+    if (f_) std::fclose(f_);
+}
+
+void Recorder::Attach(engine::Scene& scene) {
+    scene_ = &scene;
+    engine::ui::EventSystem::Of(scene).onRouted = [this](const engine::InputEvent& e) {
+        using T = engine::InputEvent::Type;
+        const unsigned long long fr = frame_;
+        auto ref = [&](char axis, float v) {
+            return axis == 'x' ? double(v) * kRefWidth / double(std::max(1, width_))
+                               : double(v) * kRefHeight / double(std::max(1, height_));
+        };
+        switch (e.type) {
+            case T::PointerDown:
+            case T::PointerUp:
+            case T::PointerMove:
+                std::fprintf(f_, "f %llu %s %d %.17g %.17g\n", fr,
+                             e.type == T::PointerDown ? "down" : e.type == T::PointerUp ? "up" : "move", e.pointerId,
+                             ref('x', e.position.x), ref('y', e.position.y));
+                break;
+            case T::Key: std::fprintf(f_, "f %llu key %d\n", fr, int(e.key)); break;
+            case T::Text: std::fprintf(f_, "f %llu text %s\n", fr, Hex(e.text).c_str()); break;
+            case T::Composition: std::fprintf(f_, "f %llu compose %d %s\n", fr, e.cursor, Hex(e.text).c_str()); break;
+        }
+    };
+}
+
+void Recorder::BeforeStep(engine::Scene& scene, float dt) {
+    auto& screen = engine::Screen::Of(scene);
+    if (screen.width != width_ || screen.height != height_ || screen.dpiScale != dpi_) {
+        width_ = screen.width;
+        height_ = screen.height;
+        dpi_ = screen.dpiScale;
+        std::fprintf(f_, "f %llu screen %d %d %.9g\n", static_cast<unsigned long long>(frame_), width_, height_, dpi_);
+    }
+    if (dt != dt_) {
+        dt_ = dt;
+        std::fprintf(f_, "f %llu dt %.9g\n", static_cast<unsigned long long>(frame_), dt);
+    }
+}
+
+void Recorder::Finish(const std::string& state) {
+    if (scene_) engine::ui::EventSystem::Of(*scene_).onRouted = nullptr;
+    scene_ = nullptr;
+    if (!f_) return;
+    std::fprintf(f_, "end %llu\nstate %s\n", static_cast<unsigned long long>(frame_), state.c_str());
+    std::fclose(f_);
+    f_ = nullptr;
+}
+
+// ---- replaying ----------------------------------------------------------------------------
+
+bool Load(const fs::path& file, Recording& r, std::string& error) {
+    std::ifstream in(file);
+    if (!in) {
+        error = "cannot read the recording " + file.string();
+        return false;
+    }
+    std::string line;
+    if (!std::getline(in, line) || line != kMagic) {
+        error = file.string() + " is not a recording of this game";
+        return false;
+    }
+    bool started = false, ended = false;
+    uint64_t last = 0;
+    // A frame not mentioned keeps the time step of the one before.
+    auto frameAt = [&](uint64_t fr) -> Recording::Frame& {
+        while (r.frames.size() <= fr) {
+            Recording::Frame next;
+            if (!r.frames.empty()) next.dt = r.frames.back().dt;
+            r.frames.push_back(next);
+        }
+        return r.frames[size_t(fr)];
+    };
+    for (int n = 2; std::getline(in, line); ++n) {
+        std::istringstream s(line);
+        std::string word;
+        s >> word;
+        auto bad = [&] {
+            error = file.string() + ": line " + std::to_string(n) + " cannot be read";
+            return false;
+        };
+        if (!started) {
+            if (word == "version") s >> r.version;
+            else if (word == "seed") s >> r.seed;
+            else if (word == "window") s >> r.windowWidth >> r.windowHeight;
+            else if (word == "content") s >> r.content;
+            else if (word == "clock") s >> r.clock;
+            else if (word == "file") {
+                std::string name, hex, bytes;
+                s >> name >> hex;
+                if (name.empty() || name.find('/') != std::string::npos || name == ".." || !Unhex(hex, bytes)) return bad();
+                r.files.emplace_back(name, bytes);
+            } else if (word == "start") started = true;
+            else return bad();
+            if (s.fail()) return bad();
+            continue;
+        }
+        if (word == "end") {
+            s >> last;
+            ended = true;
+            continue;
+        }
+        if (word == "state") {
+            s >> r.state;
+            continue;
+        }
+        if (word != "f") return bad();
+        uint64_t fr = 0;
+        std::string what;
+        s >> fr >> what;
+        if (s.fail() || fr > 100000000ull) return bad();
+        Recording::Frame& f = frameAt(fr);
+        using T = engine::InputEvent::Type;
+        if (what == "dt") {
+            s >> f.dt;
+            for (size_t i = size_t(fr) + 1; i < r.frames.size(); ++i) r.frames[i].dt = f.dt;
+        } else if (what == "screen") {
+            s >> f.width >> f.height >> f.dpi;
+        } else if (what == "down" || what == "up" || what == "move") {
+            Recording::Frame::Event ev;
+            ev.e.type = what == "down" ? T::PointerDown : what == "up" ? T::PointerUp : T::PointerMove;
+            s >> ev.e.pointerId >> ev.x >> ev.y;
+            f.events.push_back(ev);
+        } else if (what == "key") {
+            int k = 0;
+            s >> k;
+            f.events.push_back({engine::InputEvent::KeyPress(engine::Key(k))});
+        } else if (what == "text" || what == "compose") {
+            engine::InputEvent e;
+            int cursor = 0;
+            if (what == "compose") s >> cursor;
+            std::string hex, text;
+            s >> hex;
+            if (!Unhex(hex, text)) return bad();
+            e = what == "text" ? engine::InputEvent::TextInput(text) : engine::InputEvent::Compose(text, cursor);
+            f.events.push_back({e});
+        } else {
+            return bad();
+        }
+        if (s.fail()) return bad();
+    }
+    if (!started) {
+        error = file.string() + " stops before its session starts";
+        return false;
+    }
+    if (ended && r.frames.size() < last) frameAt(last - 1);
+    if (ended && r.frames.size() > last) r.frames.resize(size_t(last));
+    return true;
+}
+
+std::string Mismatch(const Recording& r, const std::string& version, const std::string& contentDigest) {
+    if (r.version != version) return "the recording was made by version " + r.version + ", this is " + version;
+    if (r.content != contentDigest)
+        return "the recording was made with other content (digest " + r.content + ", this game's is " + contentDigest + ")";
+    return "";
+}
+
+bool WriteDataFolder(const Recording& r, const fs::path& dataDir, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    for (auto& [name, bytes] : r.files) {
+        std::ofstream out(dataDir / name, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        if (!out) {
+            error = "cannot write " + (dataDir / name).string();
+            return false;
+        }
+    }
+    return true;
+}
+
+void Play(engine::Scene& scene, const Recording& r, const std::function<bool(float)>& step) {
+    auto& screen = engine::Screen::Of(scene);
+    auto& events = engine::ui::EventSystem::Of(scene);
+    for (const Recording::Frame& f : r.frames) {
+        if (f.width > 0) {
+            screen.width = f.width;
+            screen.height = f.height;
+            screen.dpiScale = f.dpi;
+        }
+        for (const Recording::Frame::Event& ev : f.events) {
+            engine::InputEvent e = ev.e;
+            using T = engine::InputEvent::Type;
+            if (e.type == T::PointerDown || e.type == T::PointerUp || e.type == T::PointerMove)
+                e.position = engine::Vec2(float(ev.x * double(screen.width) / kRefWidth), float(ev.y * double(screen.height) / kRefHeight));
+            events.Post(e);
+        }
+        if (!step(f.dt)) return;
+    }
+}
+
+void KeepNewest(const fs::path& dir, size_t keep) {
+    std::vector<fs::path> all;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->is_regular_file() && it->path().extension() == ".rec") all.push_back(it->path());
+    std::sort(all.begin(), all.end());  // names carry the start time
+    for (size_t i = 0; i + keep < all.size(); ++i) fs::remove(all[i], ec);
+}
+
+}  // namespace replay
