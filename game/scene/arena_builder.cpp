@@ -171,9 +171,10 @@ SArena* BuildLobby(Node* parent, const Kit& k) {
     auto* card = Kit::Pic(pn, "Card", k.Face("VmArenaCard", k.Col("card")), Vec2(0.f, 370.f), Vec2(660.f, 220.f));
     Node* cn = card->node();
     lobby->imgMainTopRank = Kit::Pic(cn, "imgMainTopRank", nullptr, Vec2(-270.f, 40.f), Vec2(90.f));
-    lobby->txtMainRank = Kit::Line(cn, "txtMainRank", "", Vec2(-268.f, 40.f), Vec2(116.f, 60.f), 40.f);
-    lobby->txtMainRank->bestFit = true;  // ranks run to five digits and more
-    lobby->txtMainRank->minFontSize = 20.f;
+    // Between the card's rim and the avatar; ranks run to five digits and more.
+    lobby->txtMainRank = Kit::Line(cn, "txtMainRank", "", Vec2(-262.f, 40.f), Vec2(92.f, 60.f), 40.f);
+    lobby->txtMainRank->bestFit = true;
+    lobby->txtMainRank->minFontSize = 16.f;
     lobby->playerMainAvatar = Portrait(cn, "playerMainAvatar", Vec2(-160.f, 40.f), 120.f);
     lobby->txtMainName = Kit::Line(cn, "txtMainName", "", Vec2(40.f, 62.f), Vec2(270.f, 50.f), 36.f);
     lobby->txtMainName->alignment = ui::TextAnchor::MiddleLeft;

@@ -85,6 +85,25 @@ TEST(ArenaLobby, TheCardShowsAMedalForTheTopThreeAndTheNumberBelow) {
     }
 }
 
+TEST(ArenaLobby, TheCardsRankNumberStaysClearOfTheCardsEdgeAndThePicture) {
+    for (int rank : {1403, 1997, 99999, 123456}) {
+        Arena a;
+        a.prefs().SetInt(SS::saveArenaRank, rank);
+        a.Open();
+        ui::Text* t = a.lobby->txtMainRank;
+        ASSERT_EQ(t->text, std::to_string(rank));
+        auto* card = ui::RectTransform::Of(t->node()->parent());
+        ui::Rect box = ui::RectTransform::Of(t->node())->rect();
+        ui::TextLayout l = t->Layout(box, 1.f);
+        float centre = ui::RectTransform::Of(t->node())->anchoredPosition.x;
+        float left = centre - l.size.x / 2.f, right = centre + l.size.x / 2.f;
+        EXPECT_GE(left, -card->rect().width / 2.f + 20.f) << rank << ": clear of the card's rim";
+        float picture = ui::RectTransform::Of(a.lobby->playerMainAvatar->node()->parent())->anchoredPosition.x -
+                        a.lobby->playerMainAvatar->node()->GetComponent<ui::RectTransform>()->rect().width / 2.f;
+        EXPECT_LE(right, picture) << rank << ": clear of the avatar";
+    }
+}
+
 TEST(ArenaLobby, HundredRowsAreMadeOnceAndTheOwnRowShowsTheCurrentData) {
     Arena a;
     a.prefs().SetInt(SS::saveArenaRank, 7);
