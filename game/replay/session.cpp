@@ -173,6 +173,7 @@ void Recorder::Attach(engine::Scene& scene) {
             return axis == 'x' ? double(v) * kRefWidth / double(std::max(1, width_))
                                : double(v) * kRefHeight / double(std::max(1, height_));
         };
+        unflushed_ = true;
         switch (e.type) {
             case T::PointerDown:
             case T::PointerUp:
@@ -194,12 +195,20 @@ void Recorder::BeforeStep(engine::Scene& scene, float dt) {
         width_ = screen.width;
         height_ = screen.height;
         dpi_ = screen.dpiScale;
+        unflushed_ = true;
         std::fprintf(f_, "f %llu screen %d %d %.9g\n", static_cast<unsigned long long>(frame_), width_, height_, dpi_);
     }
     if (dt != dt_) {
+        unflushed_ = true;
         dt_ = dt;
         std::fprintf(f_, "f %llu dt %.9g\n", static_cast<unsigned long long>(frame_), dt);
     }
+}
+
+void Recorder::AfterStep() {
+    ++frame_;
+    if (unflushed_ && f_) std::fflush(f_);
+    unflushed_ = false;
 }
 
 void Recorder::Finish(const std::string& state) {

@@ -44,7 +44,8 @@ public:
     void Attach(engine::Scene& scene);
     // Before each frame: the screen's size when it changed and the frame's time step.
     void BeforeStep(engine::Scene& scene, float dt);
-    void AfterStep() { ++frame_; }
+    // After each frame: what the frame wrote reaches the file, so a crash keeps it.
+    void AfterStep();
     // Ends the recording with the game's state digest and lets go of the scene. A recorder
     // that is not finished must go before its scene.
     void Finish(const std::string& state);
@@ -55,6 +56,7 @@ private:
     std::FILE* f_;
     std::filesystem::path path_;
     uint64_t frame_ = 0;
+    bool unflushed_ = false;
     float dt_ = -1.f;
     int width_ = -1, height_ = -1;
     float dpi_ = -1.f;
