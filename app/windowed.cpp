@@ -18,6 +18,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
 #include "engine/store/folder_lock.h"
+#include "engine/ui/atlas.h"
 #include "engine/ui/event_system.h"
 #include "game/foundation/boot.h"
 #include "game/scene/main_scene.h"
@@ -57,7 +58,12 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir, const 
         recorder = BeginRecording(opt, opt.record.empty() ? DefaultRecording(dataDir) : std::filesystem::path(opt.record), dataDir,
                                   start);
     if (!opt.demo)
-        boot = std::async(std::launch::async, [&] { return BootGame(scene, dataDir, bootError, contentRead); });
+        boot = std::async(std::launch::async, [&] {
+            // The monster portraits take two pages of the UI atlas when the main scene is built;
+            // made now, the pages are uploaded while the loading screen waits.
+            engine::ui::Atlas::Instance().AddPages(2);
+            return BootGame(scene, dataDir, bootError, contentRead);
+        });
     window = engine::Window::Create(cfg, error);
     std::unique_ptr<scene::GameRuntime> runtime = boot.valid() ? boot.get() : nullptr;
     if (!window) {

@@ -10,7 +10,6 @@
 #include "game/data/save_system.h"
 #include "game/data/static_string.h"
 #include "game/foundation/kerno.h"
-#include "engine/ui/atlas.h"
 #include "engine/ui/builder.h"
 #include "engine/ui/rect_transform.h"
 #include "game/foundation/loading.h"
@@ -77,9 +76,6 @@ std::unique_ptr<scene::GameRuntime> BootGame(engine::Scene& scene, const std::fi
         bg->node()->GetComponent<ui::RectTransform>()->Stretch();
         ui::CreateText(root, "Title", "Velmora", {0.f, 200.f}, {640.f, 140.f}, 96.f, engine::Color(1, 1, 1, 1))->bold = true;
         auto* loading = root->AddComponent<Loading>();
-        // The monster portraits take two pages of the UI atlas when the main scene is built;
-        // made now, they are uploaded while this screen waits.
-        ui::Atlas::Instance().AddPages(2);
         loading->loadSceneSlider = ui::CreateSlider(root, "LoadSceneSlider", {0.f, -300.f}, {520.f, 36.f}, false);
         loading->txtLoadScene = ui::CreateText(root, "TxtLoadScene", "0.00%", {0.f, -360.f}, {400.f, 60.f}, 36.f,
                                                engine::Color(1, 1, 1, 1));
