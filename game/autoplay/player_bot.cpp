@@ -181,6 +181,14 @@ int PlayerBot::RecallHurt() {
         float h = m->info->health, M = m->info->maxHealth;
         bool hurt = h <= 0.5f * M && h > 0.25f * M;
         if (!stuck && !hurt) continue;
+        // The slot whose ball the hand holds ignores a second tap: another slot first.
+        if (gc.currentBtnChoseMonster == slot)
+            for (BtnChoseMonster* other : UIManager::ins->monsterView->allBallButton)
+                if (other != slot && other != UIManager::ins->monsterView->allBallButton[0] && other->IsUnlocked() &&
+                    !other->IsDead() && !other->monsterSpawned) {
+                    TapSlot(other);
+                    break;
+                }
         TapSlot(slot);
         if (slot->monsterSpawned == nullptr) ++recalled;
         if (!gc.listBallSpawned.empty() || gc.isCatching) break;
