@@ -112,6 +112,16 @@ void SArena::GetMainPlayerInfor() {
         if (!available && id != 0)
             if (auto* p = GamePrefs()) p->SetInt(key, 0);
     }
+    // The player's own row of the list says the same as the card (after an edit, too).
+    FillOwnRow();
+}
+
+bool SArena::FillOwnRow() {
+    const int mine = result_flow::PrefInt(SS::saveArenaRank);
+    if (mine < 1 || size_t(mine) > allArenaPlayerInfor.size() || !allArenaPlayerInfor[size_t(mine) - 1]) return false;
+    Fill(*allArenaPlayerInfor[size_t(mine) - 1], mine - 1, PrefText(SS::saveArenaName), result_flow::PrefInt(SS::saveArenaPoint),
+         result_flow::PrefInt(SS::saveAvatar), StoredTeam());
+    return true;
 }
 
 void SArena::Fill(ArenaPlayerInfor& row, int i, const std::string& name, int points, int avatar, const std::array<int, 5>& team) {
@@ -142,14 +152,12 @@ void SArena::LoadTop100ArenaPlayerData() {
     const int mine = result_flow::PrefInt(SS::saveArenaRank);
     for (size_t i = 0; i < table.size() && i < allArenaPlayerInfor.size(); ++i) {
         ArenaPlayerInfor* row = allArenaPlayerInfor[i];
-        if (!row) continue;
+        if (!row || int(i) + 1 == mine) continue;
         const game::ArenaData100& r = table[i];
-        if (int(i) + 1 == mine)
-            Fill(*row, int(i), PrefText(SS::saveArenaName), result_flow::PrefInt(SS::saveArenaPoint), result_flow::PrefInt(SS::saveAvatar), StoredTeam());
-        else
-            Fill(*row, int(i), r.nameArena.value_or(std::string()), r.pointArena, r.avatarArena,
-                 {r.monster1Arena, r.monster2Arena, r.monster3Arena, r.monster4Arena, r.monster5Arena});
+        Fill(*row, int(i), r.nameArena.value_or(std::string()), r.pointArena, r.avatarArena,
+             {r.monster1Arena, r.monster2Arena, r.monster3Arena, r.monster4Arena, r.monster5Arena});
     }
+    FillOwnRow();
 }
 
 void SArena::BtnChangeInfo() {

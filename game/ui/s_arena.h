@@ -52,7 +52,8 @@ public:
     std::vector<ArenaPlayerInfor*> allArenaPlayerInfor;
 
     void Show(bool value) override;
-    // The player's card from the arena keys; team IDs no longer in the bar are stored as 0.
+    // The player's card (and own row, in the table) from the arena keys; team IDs no longer in the
+    // bar are stored as 0.
     void GetMainPlayerInfor();
     // The refresh check, then the 100 rows: made on the first show, refilled afterwards.
     void LoadTop100ArenaPlayerData();
@@ -68,6 +69,9 @@ public:
     void BtnBack();
 
 private:
+    // Fills the list's row of the player's rank from the player's own keys; false outside the
+    // table (or before the rows exist).
+    bool FillOwnRow();
     void Fill(ArenaPlayerInfor& row, int i, const std::string& name, int points, int avatar, const std::array<int, 5>& team);
     bool leaving_ = false;
 };

@@ -168,6 +168,28 @@ TEST(ArenaLobby, EditPressedAsTheLobbyLeavesOpensNothingOverHome) {
     EXPECT_TRUE(a.bar().node()->activeInHierarchy()) << "home keeps its monster bar";
 }
 
+TEST(ArenaEditor, SavingUpdatesTheOwnRowOfAPlayerInTheTableAsWellAsTheCard) {
+    Arena a;
+    BtnChoseMonster* b = a.Give(9);
+    a.prefs().SetInt(SS::saveArenaRank, 3);
+    a.Open();
+    a.OpenEditor();
+    a.s.Tap(a.editor->inputName);
+    ui::EventSystem::Of(a.s.f.scene()).Type("Kai");
+    a.s.f.ts().Step();
+    a.s.Tap(b->thisBtn);
+    a.s.Tap(a.Button("btnSaveChange"));
+    a.s.f.ts().StepSeconds(0.6f);
+    ASSERT_EQ(a.s.ui->currentPopup, Popup::None);
+    ArenaPlayerInfor* own = a.lobby->allArenaPlayerInfor[2];
+    EXPECT_EQ(a.lobby->txtMainName->text, "Kai");
+    EXPECT_EQ(own->txtName->text, "Kai");
+    EXPECT_EQ(own->monsterAvatar[0]->sprite, a.s.f.gc().FindMonster(9)->avatar[1]);
+    EXPECT_TRUE(Shows(own->monsterAvatar[0]));
+    EXPECT_EQ(own->topRank->sprite, a.lobby->spriteTopRank[2]) << "still the bronze row";
+    EXPECT_NE(a.lobby->allArenaPlayerInfor[1]->txtName->text, "Kai");
+}
+
 TEST(ArenaEditor, TheBarOnlyPicksTheTeamWhileTheEditorIsOpen) {
     Arena a;
     BtnChoseMonster* b = a.Give(5);
