@@ -138,6 +138,14 @@ bool Window::PumpEvents(std::vector<InputEvent>& out) {
                 if (e.motion.which != SDL_TOUCH_MOUSEID)
                     out.push_back(InputEvent::Move(-1, mousePos(e.motion.x, e.motion.y)));
                 break;
+            case SDL_MOUSEWHEEL: {
+                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                float k = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+                Vec2 notches(e.wheel.preciseX * k, e.wheel.preciseY * k);
+                if (notches == Vec2(0.f)) notches = Vec2(float(e.wheel.x) * k, float(e.wheel.y) * k);
+                out.push_back(InputEvent::Wheel(mousePos(e.wheel.mouseX, e.wheel.mouseY), notches));
+                break;
+            }
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {

@@ -134,6 +134,17 @@ void EventSystem::Route(const InputEvent& e) {
         default: break;
     }
 
+    if (e.type == InputEvent::Type::Wheel) {
+        // The wheel scrolls what lies under the mouse, even while no button is held.
+        mouse_ = e.position;
+        PointerEventData data;
+        data.pointerId = -1;
+        data.position = e.position;
+        data.scrollDelta = e.wheel;
+        if (Component* c = FindHandler<IScrollHandler>(HitTest(e.position))) dynamic_cast<IScrollHandler*>(c)->OnScroll(data);
+        return;
+    }
+
     const int id = e.pointerId;
     if (id < 0) mouse_ = e.position;
     else if (e.type != InputEvent::Type::PointerUp) touches_[id] = e.position;
@@ -218,5 +229,6 @@ template Component* FindHandler<IPointerDownHandler>(Node*);
 template Component* FindHandler<IPointerUpHandler>(Node*);
 template Component* FindHandler<IPointerClickHandler>(Node*);
 template Component* FindHandler<IDragHandler>(Node*);
+template Component* FindHandler<IScrollHandler>(Node*);
 
 }  // namespace engine::ui

@@ -1,5 +1,5 @@
 #pragma once
-// The UI event system: pointer down, up, drag and click go to the top-most element under the
+// The UI event system: pointer down, up, drag, click and the wheel go to the top-most element under the
 // pointer that takes them. Graphics with raycastTarget are hit in reverse drawing order;
 // the event goes to the nearest handler at or above the hit node. A selectable (button,
 // slider, input field) that is not interactable swallows nothing: the pointer passes
@@ -21,6 +21,7 @@ struct PointerEventData {
     Vec2 pressPosition{0.f};
     Node* pointerPress = nullptr;
     bool dragging = false;
+    Vec2 scrollDelta{0.f};    // wheel notches: x to the right, y up (away from the user)
 };
 
 class IPointerDownHandler { public: virtual ~IPointerDownHandler() = default; virtual void OnPointerDown(PointerEventData&) = 0; };
@@ -29,6 +30,8 @@ class IPointerClickHandler { public: virtual ~IPointerClickHandler() = default; 
 class IBeginDragHandler { public: virtual ~IBeginDragHandler() = default; virtual void OnBeginDrag(PointerEventData&) = 0; };
 class IDragHandler { public: virtual ~IDragHandler() = default; virtual void OnDrag(PointerEventData&) = 0; };
 class IEndDragHandler { public: virtual ~IEndDragHandler() = default; virtual void OnEndDrag(PointerEventData&) = 0; };
+// The mouse wheel over the element (or over anything inside it).
+class IScrollHandler { public: virtual ~IScrollHandler() = default; virtual void OnScroll(PointerEventData&) = 0; };
 
 // Implemented by elements that can be switched off (buttons, sliders, input fields).
 class IInteractable { public: virtual ~IInteractable() = default; virtual bool IsInteractable() const = 0; };
@@ -61,6 +64,7 @@ public:
     void PointerUp(Vec2 p, int id = -1) { Post(InputEvent::Up(id, p)); }
     void PointerMove(Vec2 p, int id = -1) { Post(InputEvent::Move(id, p)); }
     void Click(Vec2 p, int id = -1) { PointerDown(p, id); PointerUp(p, id); }
+    void Wheel(Vec2 p, Vec2 notches) { Post(InputEvent::Wheel(p, notches)); }
     // A press at `from`, moves in `steps` to `to`, and a release there.
     void Drag(Vec2 from, Vec2 to, int steps = 4, int id = -1);
     void Key(engine::Key k) { Post(InputEvent::KeyPress(k)); }

@@ -215,6 +215,19 @@ void ScrollRect::OnDrag(PointerEventData& e) {
 
 void ScrollRect::OnEndDrag(PointerEventData&) { dragging_ = false; }
 
+void ScrollRect::OnScroll(PointerEventData& e) {
+    if (!content || dragging_) return;
+    Vec2 w = e.scrollDelta;
+    // Content moves against the wheel: down shows what lies below, right what lies to the right.
+    Vec2 d(-w.x, -w.y);
+    if (horizontal && !vertical && std::abs(w.y) > std::abs(w.x)) d.x = w.y;
+    if (vertical && !horizontal && std::abs(w.x) > std::abs(w.y)) d.y = w.x;
+    velocity_ = Vec2(0.f);
+    MoveContent(d * scrollSensitivity);
+    Clamp();
+    onValueChanged.Invoke(normalizedPosition());
+}
+
 void ScrollRect::LateUpdate() {
     if (!content) return;
     float dt = node()->scene()->time.unscaledDeltaTime;

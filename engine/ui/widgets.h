@@ -81,9 +81,11 @@ private:
     float Clean(float v) const;
 };
 
-// A list that scrolls its content inside a viewport by dragging, clamped at the ends, with
-// inertia. Put a RectMask2D on the viewport to clip the entries.
-class ScrollRect : public Component, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+// A list that scrolls its content inside a viewport by dragging or by the mouse wheel, clamped
+// at the ends, with inertia after a drag. Put a RectMask2D on the viewport to clip the entries.
+// Turning the wheel down (or to the right) brings the later entries into view; a list that
+// scrolls on one axis only takes either wheel direction for that axis.
+class ScrollRect : public Component, public IBeginDragHandler, public IDragHandler, public IEndDragHandler, public IScrollHandler {
 public:
     RectTransform* content = nullptr;
     RectTransform* viewport = nullptr;  // none: this element
@@ -91,6 +93,7 @@ public:
     bool vertical = true;
     bool inertia = true;
     float decelerationRate = 0.135f;    // velocity kept after one second
+    float scrollSensitivity = 90.f;     // viewport units per wheel notch
     Event<Vec2> onValueChanged;
 
     Vec2 velocity() const { return velocity_; }
@@ -105,6 +108,7 @@ public:
     void OnBeginDrag(PointerEventData& e) override;
     void OnDrag(PointerEventData& e) override;
     void OnEndDrag(PointerEventData& e) override;
+    void OnScroll(PointerEventData& e) override;
     void LateUpdate() override;
 
 private:

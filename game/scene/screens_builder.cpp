@@ -779,14 +779,15 @@ SCollection* BuildCollection(Node* parent, const json& root, const json& colors,
         screen->btnTab[size_t(i)] = tab;
     }
 
-    // The three pages side by side; the strip slides to show one.
-    auto* window = Anchored(ui::CreateRect(pn, "Pages"), Vec2(0.5f), Vec2(0.f, 20.f), Vec2(700.f, 700.f));
+    // The three pages side by side; the strip slides to show one. A page holds its list, the
+    // reward tiles with their captions, the progress bar and the thresholds under it.
+    auto* window = Anchored(ui::CreateRect(pn, "Pages"), Vec2(0.5f), Vec2(0.f, -60.f), Vec2(700.f, 860.f));
     window->node()->AddComponent<ui::RectMask2D>();
-    screen->allMonsterView = Anchored(ui::CreateRect(window->node(), "allMonsterView"), Vec2(0.5f), Vec2(720.f, 0.f), Vec2(2160.f, 700.f));
+    screen->allMonsterView = Anchored(ui::CreateRect(window->node(), "allMonsterView"), Vec2(0.5f), Vec2(720.f, 0.f), Vec2(2160.f, 860.f));
     for (int i = 0; i < 3; ++i) {
         auto* page = Anchored(ui::CreateRect(screen->allMonsterView->node(), std::string("Page_") + tabText[i]), Vec2(0.5f),
-                              Vec2(-720.f + 720.f * float(i), 0.f), Vec2(700.f, 700.f));
-        ui::ScrollRect* scroll = ui::CreateScrollList(page->node(), "Scroll", Vec2(0.f, 80.f), Vec2(680.f, 520.f), true);
+                              Vec2(-720.f + 720.f * float(i), 0.f), Vec2(700.f, 860.f));
+        ui::ScrollRect* scroll = ui::CreateScrollList(page->node(), "Scroll", Vec2(0.f, 160.f), Vec2(680.f, 520.f), true);
         if (auto* bgImg = scroll->node()->GetComponent<ui::Image>()) bgImg->color = Color(0.f, 0.f, 0.f, 0.05f);
         ui::RectTransform* content = scroll->content;
         content->anchorMin = content->anchorMax = Vec2(0.f, 0.5f);
@@ -794,7 +795,7 @@ SCollection* BuildCollection(Node* parent, const json& root, const json& colors,
         content->sizeDelta = Vec2(680.f, 485.f);
         screen->contentOfList[size_t(i)] = content;
 
-        ui::Slider* bar = ui::CreateSlider(page->node(), "slideReward", Vec2(0.f, -290.f), Vec2(560.f, 34.f), true);
+        ui::Slider* bar = ui::CreateSlider(page->node(), "slideReward", Vec2(0.f, -330.f), Vec2(560.f, 34.f), true);
         bar->interactable = false;
         bar->minValue = 0.f;
         if (auto* fill = bar->fillRect->node()->GetComponent<ui::Image>()) fill->color = tabColor[i];
@@ -824,14 +825,20 @@ SCollection* BuildCollection(Node* parent, const json& root, const json& colors,
         Stamp(b, paint::Plus(56, 14.f, paint::Solid(kWhite)), 20, 20);
         return b;
     });
-    screen->collectionRewardPrefabs = engine::MakeTemplate("CollectionReward", [box](engine::Scene&, Node* parent) {
+    // A reward stands on the bar at its threshold: the tile above, its status under the tile (the
+    // tile's width, so "Claimed" keeps to it), and the caught count it needs under the bar.
+    screen->collectionRewardPrefabs = engine::MakeTemplate("CollectionReward", [box, ink](engine::Scene&, Node* parent) {
         auto* root = ui::CreateRect(parent, "CollectionReward", Vec2(0.f), Vec2(100.f));
         auto* reward = root->node()->AddComponent<CollectionReward>();
         reward->spriteBox = box;
-        reward->thisImg = Picture(root->node(), "Image", box, Vec2(0.f, 90.f), Vec2(96.f));
+        reward->thisImg = Picture(root->node(), "Image", box, Vec2(0.f, 134.f), Vec2(96.f));
         reward->thisBtn = Pressable(reward->thisImg, [reward] { reward->Claim(); });
-        reward->txtClaimStatus = Label(root->node(), "txtClaimStatus", "", Vec2(0.f, 90.f), Vec2(140.f, 50.f), 40.f);
+        reward->txtClaimStatus = Label(root->node(), "txtClaimStatus", "", Vec2(0.f, 63.f), Vec2(96.f, 44.f), 40.f);
         reward->txtClaimStatus->wrap = false;
+        reward->txtClaimStatus->bestFit = true;
+        reward->txtClaimStatus->minFontSize = 16.f;
+        reward->txtRewardPoint = Label(root->node(), "txtRewardPoint", "", Vec2(0.f, -58.f), Vec2(96.f, 34.f), 28.f, ink, false);
+        reward->txtRewardPoint->wrap = false;
         return root->node();
     });
     return screen;

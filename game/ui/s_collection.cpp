@@ -63,6 +63,7 @@ void CollectionReward::OnSpawn(ClaimMode _claimMode, Vec2 anchoredPosition, engi
             thisImg->color = kWhite;
         }
     }
+    if (txtRewardPoint) txtRewardPoint->SetText(std::to_string(rewardPoint));
     if (txtClaimStatus) {
         if (status) {
             txtClaimStatus->SetText(unclaimed);

@@ -32,6 +32,7 @@ public:
     engine::ui::SpritePtr spriteBox;
     int thisID = 0;
     int IDMonsterReward = -1;
+    engine::ui::Text* txtRewardPoint = nullptr;  // the caught count the reward needs
 
     // `anchor` carries the handle's anchors (min, max) and `anchoredPosition` its place.
     void OnSpawn(ClaimMode _claimMode, engine::Vec2 anchoredPosition, engine::Vec4 anchor, int _rewardPoint, int _currentPoint,

@@ -61,6 +61,27 @@ TEST(PlatformWindow, MapsPointersToBottomLeftPixelsKeysToBackAndCloseToQuit) {
     EXPECT_EQ(out[3].key, Key::Back);
     EXPECT_EQ(out[4].key, Key::Back);
 
+    // The wheel, at the mouse's place; a flipped wheel reads as the usual one.
+    out.clear();
+    e = {};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = -1;
+    e.wheel.preciseY = -1.f;
+    e.wheel.mouseX = 30;
+    e.wheel.mouseY = 100;
+    SDL_PushEvent(&e);
+    e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    e.wheel.y = 1;
+    e.wheel.preciseY = 1.f;
+    SDL_PushEvent(&e);
+    EXPECT_TRUE(w->PumpEvents(out));
+    ASSERT_EQ(out.size(), 2u);
+    for (const InputEvent& ev : out) {
+        EXPECT_EQ(ev.type, InputEvent::Type::Wheel);
+        EXPECT_EQ(ev.position, Vec2(30.f, 400.f));
+        EXPECT_EQ(ev.wheel, Vec2(0.f, -1.f));
+    }
+
     out.clear();
     e = {};
     e.type = SDL_QUIT;

@@ -103,6 +103,48 @@ TEST_F(ScrollList, DraggingScrollsWithoutClickingAndStopsAtTheEnds) {
     EXPECT_EQ(clicks[9], 1);
 }
 
+TEST_F(ScrollList, TheWheelOverTheListScrollsItEitherWayAndStopsAtTheEnds) {
+    Vec2 overSlot1 = entries[1]->node()->GetComponent<RectTransform>()->ScreenRect().center();
+    // Down (or to the right) brings the later slots in; over a slot it still reaches the list.
+    events->Wheel(overSlot1, Vec2(0.f, -1.f));
+    ts.Step();
+    float one = -list->content->anchoredPosition.x;
+    EXPECT_NEAR(one, list->scrollSensitivity, 0.5f);
+    EXPECT_EQ(clicks[1], 0);
+    events->Wheel(At(0.f, 0.f), Vec2(2.f, 0.f));
+    ts.Step();
+    EXPECT_NEAR(-list->content->anchoredPosition.x, 3.f * one, 0.5f);
+    events->Wheel(At(0.f, 0.f), Vec2(0.f, 1.f));
+    ts.Step();
+    EXPECT_NEAR(-list->content->anchoredPosition.x, 2.f * one, 0.5f);
+    events->Wheel(At(0.f, 0.f), Vec2(0.f, -100.f));
+    ts.Step();
+    EXPECT_NEAR(list->normalizedPosition().x, 1.f, 1e-3f);
+    EXPECT_FALSE(Culled(9));
+    events->Wheel(At(0.f, 0.f), Vec2(0.f, 100.f));
+    ts.Step();
+    EXPECT_NEAR(list->content->anchoredPosition.x, 0.f, 0.5f);
+
+    // Away from the list the wheel scrolls nothing.
+    events->Wheel(At(0.f, 400.f), Vec2(0.f, -1.f));
+    ts.Step();
+    EXPECT_NEAR(list->content->anchoredPosition.x, 0.f, 0.5f);
+}
+
+TEST_F(UiWidgets, TheWheelScrollsAVerticalListDownwardAndOnlyTheListUnderTheMouse) {
+    ScrollRect* left = CreateScrollList(root(), "Left", Vec2(-200.f, 0.f), Vec2(300.f, 400.f), false);
+    ScrollRect* right = CreateScrollList(root(), "Right", Vec2(200.f, 0.f), Vec2(300.f, 400.f), false);
+    left->content->sizeDelta.y = right->content->sizeDelta.y = 1000.f;
+    ts.Step();
+    events->Wheel(At(-200.f, 0.f), Vec2(0.f, -2.f));
+    ts.Step();
+    EXPECT_NEAR(left->content->anchoredPosition.y, 2.f * left->scrollSensitivity, 0.5f) << "the content moves up";
+    EXPECT_NEAR(right->content->anchoredPosition.y, 0.f, 0.5f);
+    events->Wheel(At(-200.f, 0.f), Vec2(0.f, 10.f));
+    ts.Step();
+    EXPECT_NEAR(left->content->anchoredPosition.y, 0.f, 0.5f) << "stops at the top";
+}
+
 TEST_F(ScrollList, EntriesOutsideTheViewportAreClippedFromHits) {
     // Slot 2 sits partly outside the 400-unit viewport: its outside part takes no clicks.
     Rect r2 = entries[2]->node()->GetComponent<RectTransform>()->ScreenRect();

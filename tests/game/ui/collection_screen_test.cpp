@@ -125,7 +125,8 @@ TEST(CollectionScreen, RewardsForThirtyGrassMonstersAreClaimedOnce) {
     EXPECT_EQ(c.Reward(0)->txtClaimStatus->text, "Claimed");
     // The claimed face shows at once and fits its place, not only after the screen is reopened.
     auto* status = c.Reward(0)->txtClaimStatus;
-    EXPECT_LE(status->PreferredSize().x, ScreensFixture::Rect(status)->rect().width) << "Claimed runs onto the next reward";
+    EXPECT_LE(status->Layout(ScreensFixture::Rect(status)->rect(), 1.f).size.x, ScreensFixture::Rect(status)->rect().width + 0.5f)
+        << "Claimed runs onto the next reward";
     EXPECT_FALSE(c.Reward(0)->thisBtn->interactable);
     EXPECT_EQ(bar->allBallButton.size(), slots + 1);
     EXPECT_EQ(c.s.f.GetInt(SS::saveCollectionRewardClaimed), 2);
@@ -143,4 +144,68 @@ TEST(CollectionScreen, RewardsForThirtyGrassMonstersAreClaimedOnce) {
     EXPECT_EQ(c.Reward(0)->txtClaimStatus->fontSize, 25.f);
     c.s.Tap(c.Reward(1)->thisBtn);
     EXPECT_FALSE(SCollection::CheckReward());
+}
+
+TEST(CollectionScreen, RewardTilesNameTheirThresholdAndKeepTheirTextsOffThePictures) {
+    Collection c;
+    c.Catch(0, 30);
+    c.Open();
+    auto screenRect = [](engine::Component* x) { return ScreensFixture::Rect(x)->ScreenRect(); };
+    const char* thresholds[3] = {"15", "30", "45"};
+    for (int id = 0; id < 3; ++id) {
+        SCOPED_TRACE(id);
+        CollectionReward* r = c.Reward(id);
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(r->txtRewardPoint, nullptr);
+        EXPECT_EQ(r->txtRewardPoint->text, thresholds[id]);
+        engine::ui::Rect tile = screenRect(r->thisImg);
+        EXPECT_FALSE(screenRect(r->txtClaimStatus).Overlaps(tile)) << "the status is drawn over the picture";
+        EXPECT_FALSE(screenRect(r->txtRewardPoint).Overlaps(tile));
+        EXPECT_FALSE(screenRect(r->txtRewardPoint).Overlaps(screenRect(c.screen->slideReward[0]))) << "under the bar";
+        if (id > 0) {
+            EXPECT_FALSE(screenRect(c.Reward(id - 1)->thisImg).Overlaps(tile)) << "tiles side by side";
+        }
+    }
+    // "Claimed" keeps to its tile's width, in the face it has at once and after a new show.
+    c.s.Tap(c.Reward(0)->thisBtn);
+    auto fitsTile = [](CollectionReward* r) {
+        engine::ui::Text* t = r->txtClaimStatus;
+        float width = t->Layout(ScreensFixture::Rect(t)->rect(), 1.f).size.x;
+        return width <= ScreensFixture::Rect(r->thisImg)->rect().width + 0.5f;
+    };
+    EXPECT_TRUE(fitsTile(c.Reward(0)));
+    c.s.Tap(c.screen->imgBGCollection->node()->Find("btnBack")->GetComponent<engine::ui::Button>());
+    c.s.f.ts().StepSeconds(0.7f);
+    c.Open();
+    EXPECT_EQ(c.Reward(0)->txtClaimStatus->text, "Claimed");
+    EXPECT_TRUE(fitsTile(c.Reward(0)));
+}
+
+TEST(CollectionScreen, APageScrollsByDragAndByTheWheel) {
+    Collection c;
+    c.Open();
+    auto& events = engine::ui::EventSystem::Of(c.s.f.scene());
+    engine::ui::RectTransform* content = c.screen->contentOfList[0];
+    engine::Vec2 mid = ScreensFixture::Rect(content->node()->parent())->ScreenRect().center();  // the page's viewport
+    auto* list = content->node()->parent()->parent()->GetComponent<engine::ui::ScrollRect>();
+    ASSERT_NE(list, nullptr);
+    list->inertia = false;
+    for (int pointer : {-1, 0}) {  // the mouse, then a finger
+        SCOPED_TRACE(pointer);
+        float before = content->anchoredPosition.x;
+        events.Drag(mid, mid - engine::Vec2(150.f, 0.f), 6, pointer);
+        c.s.f.ts().Step();
+        EXPECT_LT(content->anchoredPosition.x, before - 100.f) << "the page follows the drag";
+    }
+    float before = content->anchoredPosition.x;
+    events.Wheel(mid, engine::Vec2(0.f, -3.f));
+    c.s.f.ts().Step();
+    EXPECT_LT(content->anchoredPosition.x, before - 100.f) << "the wheel turned down shows later monsters";
+    events.Wheel(mid, engine::Vec2(0.f, 1000.f));
+    c.s.f.ts().Step();
+    EXPECT_NEAR(content->anchoredPosition.x, 0.f, 0.5f) << "and up brings the first back";
+    // The last monster of the page can be brought into view.
+    events.Wheel(mid, engine::Vec2(0.f, -1000.f));
+    c.s.f.ts().Step();
+    EXPECT_NEAR(list->normalizedPosition().x, 1.f, 1e-3f);
 }
