@@ -408,10 +408,9 @@ void MonsterView::AddMonsterToBtn(const std::string& nameOfMonster, int ID, engi
     if (!btn && GameController::ins) btn = GameController::ins->currentBtnChoseMonster;
     if (!btn) return;
     btn->IDMonster = ID;
-    if (btn->thisText) {
-        btn->thisText->fontSize = 30.f;
-        btn->thisText->SetText(nameOfMonster);
-    }
+    // The caption keeps the bar's one size (names too long for it shrink to fit): a caught
+    // monster's name, and the "Empty" its slot shows once freed, match every other slot's.
+    if (btn->thisText) btn->thisText->SetText(nameOfMonster);
     SetPortrait(btn->imgAvatar, std::move(avatar), true);
     btn->isSpawnedObj = false;
 }

@@ -86,11 +86,24 @@ void Buff::ChooseThisBuff() {
             to += local1 - local0;
         }
         engine::ui::TweenAnchorPos(thisRectTransform, to, 0.25f)->OnComplete([self = weak(), this] {
-            if (!self.expired()) Settle();
+            if (self.expired()) return;
+            PinToBadgePlace();
+            Settle();
         });
     };
     if (ManagerAds::ins) ManagerAds::ins->ShowRewarded(proceed, "Buff " + BuffName(thisBuff));
     else proceed();
+}
+
+// The settled card takes the badge place's anchors, so a window of another shape keeps it
+// there (under skip) instead of where the place happened to be when it landed.
+void Buff::PinToBadgePlace() {
+    SIngame* hud = UIManager::ins ? UIManager::ins->ingame() : nullptr;
+    engine::ui::RectTransform* place = hud ? hud->showBuffPos : nullptr;
+    if (!place || !thisRectTransform || place->node()->parent() != node()->parent() || place->pivot != thisRectTransform->pivot) return;
+    thisRectTransform->anchorMin = place->anchorMin;
+    thisRectTransform->anchorMax = place->anchorMax;
+    thisRectTransform->anchoredPosition = place->anchoredPosition;
 }
 
 void Buff::Settle() {

@@ -35,4 +35,5 @@ public:
 
 private:
     void Settle();
+    void PinToBadgePlace();
 };

@@ -357,11 +357,19 @@ TEST_F(MonsterBar, RewardMonsterAddsAFilledSlotAndRecordsTheSpecies) {
     BtnChoseMonster* b = bar->allBallButton.back();
     EXPECT_EQ(b->IDMonster, 12);
     EXPECT_EQ(b->text(), "Ember");
-    EXPECT_FLOAT_EQ(b->thisText->fontSize, 30.f);
+    BtnChoseMonster* empty = nullptr;
+    for (BtnChoseMonster* s : bar->allBallButton)
+        if (s->IDMonster <= 0 && s->text() == "Empty") empty = s;
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FLOAT_EQ(b->thisText->fontSize, empty->thisText->fontSize) << "a caught name in the bar's one caption size";
     auto collection = gc->LoadMonsterCollection();
     EXPECT_NE(std::find(collection.begin(), collection.end(), 12), collection.end());
     bar->Show(true);
     EXPECT_FLOAT_EQ(X(b), 75.f);  // monsters lead the bar
+    // Freed, the slot's "Empty" looks like every other one.
+    b->BtnFreeMonster();
+    EXPECT_EQ(b->text(), "Empty");
+    EXPECT_FLOAT_EQ(b->thisText->fontSize, empty->thisText->fontSize);
 }
 
 TEST_F(MonsterBar, AFullBarGrowsNoMoreAndARewardedMonsterTakesAnEmptySlot) {

@@ -206,3 +206,43 @@ TEST(WindowLayout, TheExchangePairStaysInSightOnTallWindows) {
         }
     }
 }
+
+// The badge of the buff taken sits under the skip button and follows it through resizes; the
+// bar's last slot can still be scrolled whole into view.
+TEST(WindowLayout, TheBuffBadgeAndTheBarsLastSlotFollowAResize) {
+    Window w(Size{450, 800});
+    w.s.home->BtnPlay();
+    w.s.f.ts().StepSeconds(1.5f);
+    ASSERT_NE(w.s.hud->buff1, nullptr);
+    Buff* badge = w.s.hud->buff1;
+    w.s.Tap(badge->button);
+    w.s.f.ts().StepSeconds(1.f);
+    ASSERT_TRUE(w.s.f.gc().isPlaying);
+    ASSERT_TRUE(badge->IsAlive());
+    auto& screen = engine::Screen::Of(w.s.f.scene());
+    MonsterView* bar = w.s.ui->monsterView;
+    auto* list = bar->contentListPlayerMonster->node()->parent()->parent()->GetComponent<engine::ui::ScrollRect>();
+    ASSERT_NE(list, nullptr);
+    for (Size sz : {Size{600, 600}, Size{450, 450}, Size{1280, 720}, Size{360, 800}, Size{450, 800}}) {
+        SCOPED_TRACE(Name(sz));
+        screen.width = sz.w;
+        screen.height = sz.h;
+        w.size = sz;
+        w.s.f.ts().Step(2);
+        Rect b = RectOf(badge->thisRectTransform), skip = RectOf(w.s.hud->btnSkip);
+        EXPECT_TRUE(b.width > 0.f && Inside(b, sz)) << "the badge left the window";
+        EXPECT_NEAR(b.center().x, RectOf(w.s.hud->showBuffPos).center().x, 1.f);
+        EXPECT_NEAR(b.center().y, RectOf(w.s.hud->showBuffPos).center().y, 1.f);
+        EXPECT_LT(b.y + b.height, skip.y + 0.5f) << "under skip";
+        EXPECT_FALSE(b.Overlaps(w.Bar()));
+
+        list->SetNormalizedPosition(engine::Vec2(1.f, 0.f));
+        w.s.f.ts().Step(2);
+        Rect view = RectOf(list->viewport), last(0, 0, 0, 0);
+        for (BtnChoseMonster* slot : bar->allBallButton)
+            if (Rect r = RectOf(slot); r.x > last.x) last = r;
+        EXPECT_LE(last.x + last.width, view.x + view.width + 0.5f) << "the last slot is cut off";
+        EXPECT_TRUE(Inside(last, sz));
+        list->SetNormalizedPosition(engine::Vec2(0.f, 0.f));
+    }
+}
