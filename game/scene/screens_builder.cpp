@@ -982,13 +982,17 @@ PLogin* BuildLogin(Node* parent, const json& root, const json& colors, const con
 }
 
 Toast* BuildToast(Node* parent, const json& root, const content::Where& at, const Art& art) {
-    // Above the hints of the lower half (the first-play hint over home sits at 565).
-    auto* bg = Picture(parent, "Toast", art.pill, Vec2(0.f), Vec2(410.f, 72.f), Color(0.05f, 0.08f, 0.15f, 0.82f));
-    Anchored(bg->node()->GetComponent<ui::RectTransform>(), Vec2(0.5f, 0.f), Vec2(0.f, 720.f), Vec2(410.f, 72.f));
+    // In home's one free band: between PLAY (its lower edge at 317) and the bar (200 high), clear
+    // of the columns' captions and of the first-play hint above PLAY.
+    // Narrower than the gap between the columns' captions (their inner edges 197 from the middle).
+    auto* bg = Picture(parent, "Toast", art.pill, Vec2(0.f), Vec2(390.f, 72.f), Color(0.05f, 0.08f, 0.15f, 0.82f));
+    Anchored(bg->node()->GetComponent<ui::RectTransform>(), Vec2(0.5f, 0.f), Vec2(0.f, 262.f), Vec2(390.f, 72.f));
     auto* toast = bg->node()->AddComponent<Toast>();
     toast->background = bg;
-    toast->label = Label(bg->node(), "Text", content::Require<std::string>(root, "comingSoon", at), Vec2(0.f, 2.f), Vec2(390.f, 66.f), 30.f);
+    toast->label = Label(bg->node(), "Text", content::Require<std::string>(root, "comingSoon", at), Vec2(0.f, 2.f), Vec2(366.f, 66.f), 28.f);
     toast->label->wrap = false;
+    toast->label->bestFit = true;
+    toast->label->minFontSize = 18.f;
     toast->seconds = content::OptionalIn(root, "toastSeconds", at, 1.4f, 0.1f, 30.f);
     bg->node()->SetActive(false);
     return toast;

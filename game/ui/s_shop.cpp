@@ -56,6 +56,8 @@ void SShop::Show(bool value) {
     if (!value) return;
     if (content) content->anchoredPosition = Vec2(0.f);
     if (levelJump) levelJump->SetActive(UIManager::ins && UIManager::ins->debugTools);
+    // Each visit starts with an empty field: what is typed is the whole level number.
+    if (inputLevel) inputLevel->SetTextWithoutNotify("");
     if (auto* panel = imgBGShop) {
         panel->anchoredPosition = Vec2(0, -2000);
         ui::TweenAnchorPos(panel, Vec2(0, 100), 0.4f)->OnComplete([panel] { ui::TweenAnchorPos(panel, Vec2(0, 0), 0.15f); });

@@ -122,3 +122,24 @@ TEST(ShopScreen, TheLevelJumpLandsBeforeABossLevelAndRefusesBadInput) {
         }
     }
 }
+
+TEST(ShopScreen, TheLevelJumpFieldStartsEmptyOnEveryVisit) {
+    Shop s(5);
+    s.s.ui->debugTools = true;
+    auto& events = engine::ui::EventSystem::Of(s.s.f.scene());
+    auto typeAndGo = [&](const std::string& digits) {
+        s.s.Tap(s.shop->inputLevel);
+        events.Type(digits);
+        s.s.f.ts().Step();
+        s.s.Tap(s.shop->levelJump->Find("btnSetLevel")->GetComponent<engine::ui::Button>());
+        s.s.f.ts().StepSeconds(0.2f);
+    };
+    s.Open();
+    typeAndGo("17");
+    ASSERT_EQ(s.s.f.GetInt(SS::saveLevel), 17);
+    s.Open();
+    EXPECT_EQ(s.shop->inputLevel->text(), "");
+    EXPECT_TRUE(s.shop->inputLevel->placeholder->node()->activeSelf()) << "the hint shows in the empty field";
+    typeAndGo("7");
+    EXPECT_EQ(s.s.f.GetInt(SS::saveLevel), 7) << "not 177";
+}

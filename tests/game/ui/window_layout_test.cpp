@@ -246,3 +246,21 @@ TEST(WindowLayout, TheBuffBadgeAndTheBarsLastSlotFollowAResize) {
         list->SetNormalizedPosition(engine::Vec2(0.f, 0.f));
     }
 }
+
+// The back key's toast on home covers none of home's buttons and captions, nor the bar.
+TEST(WindowLayout, TheQuitToastOnHomeCoversNothingAPlayerNeeds) {
+    for (Size sz : kSizes) {
+        SCOPED_TRACE(Name(sz));
+        Window w(sz);
+        engine::ui::EventSystem::Of(w.s.f.scene()).Key(engine::Key::Back);
+        w.s.f.ts().Step();
+        ASSERT_TRUE(w.s.toast->isShowing());
+        Rect toast = RectOf(w.s.toast);
+        EXPECT_TRUE(Inside(toast, sz));
+        EXPECT_FALSE(toast.Overlaps(w.Bar()));
+        for (auto* t : w.s.home->node()->GetComponentsInChildren<engine::ui::Text>())
+            if (t->node()->activeInHierarchy() && !t->text.empty()) EXPECT_FALSE(toast.Overlaps(RectOf(t))) << "over \"" << t->text << "\"";
+        for (auto* b : w.s.home->node()->GetComponentsInChildren<engine::ui::Button>())
+            if (b->node()->activeInHierarchy()) EXPECT_FALSE(toast.Overlaps(RectOf(b))) << "over " << b->node()->name();
+    }
+}
