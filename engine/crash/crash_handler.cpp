@@ -14,6 +14,7 @@
 
 #include <cxxabi.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -40,6 +41,9 @@ struct State {
     std::atomic<long> writer;  // thread id of the thread writing a report; 0 for none
     std::atomic<bool> reportWritten;
     char note[4096];
+    int handlerSeconds;
+    std::atomic<int> crashSignal;  // the signal the crashed process ends by
+    std::atomic<int> reportFd;     // the report being written, or -1
     alignas(16) char altStack[kAltStackBytes];
 };
 State g;
@@ -164,9 +168,34 @@ void OnLogLine(log::Level level, std::string_view message) {
     g.lineLock.clear(std::memory_order_release);
 }
 
-// Writes the report; `cause` is one or more lines ending in a newline.
-void WriteReport(const char* cause, void* context, void* faultAddress, bool hasFaultAddress) {
-    alarm(10);  // a handler stuck on a broken heap ends the process instead of hanging it
+// The handler ran out of time (stuck on a lock or a broken heap): the report keeps what it has
+// and the process ends by the crash's own signal, with its default action (a core dump), as it
+// would have without the handler.
+void OnHandlerTimeout(int) {
+    int sig = g.crashSignal.load();
+    int fd = g.reportFd.load();
+    if (fd >= 0) WriteAll(fd, "\n(stack trace cut short: the crash handler ran out of time)\n", 60);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);  // blocked here when this thread is the crashed one
+    raise(sig);
+    _exit(128 + sig);
+}
+
+// Writes the report; `cause` is one or more lines ending in a newline. `sig` is the signal the
+// process ends by afterwards.
+void WriteReport(int sig, const char* cause, void* context, void* faultAddress, bool hasFaultAddress) {
+    g.crashSignal = sig;
+    struct sigaction timeout {};
+    timeout.sa_handler = OnHandlerTimeout;
+    sigemptyset(&timeout.sa_mask);
+    sigaction(SIGALRM, &timeout, nullptr);
+    alarm(unsigned(g.handlerSeconds));  // a handler that cannot finish does not hang the process
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     Civil c = ToCivil(ts);
@@ -176,7 +205,11 @@ void WriteReport(const char* cause, void* context, void* faultAddress, bool hasF
     path.Str("T").Num(uint64_t(c.hour), 2).Num(uint64_t(c.minute), 2).Num(uint64_t(c.second), 2);
     path.Str("Z-").Num(uint64_t(getpid())).Str(".txt");
     int fd = ::open(path.data, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return;
+    if (fd < 0) {
+        alarm(0);
+        return;
+    }
+    g.reportFd = fd;
 
     FixedText<2048> head;
     head.Str("Velmora crash report\ntime: ");
@@ -207,8 +240,11 @@ void WriteReport(const char* cause, void* context, void* faultAddress, bool hasF
     printer.color_mode = backward::ColorMode::never;
     if (FILE* f = fdopen(fd, "w")) {
         printer.print(st, f);
+        std::fflush(f);
+        g.reportFd = -1;
         std::fclose(f);
     } else {
+        g.reportFd = -1;
         ::close(fd);
     }
     alarm(0);
@@ -239,7 +275,7 @@ void OnSignal(int sig, siginfo_t* info, void* context) {
     FixedText<96> cause;
     cause.Str("signal: ").Str(SignalName(sig)).Str("\n");
     bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
-    WriteReport(cause.data, context, info ? info->si_addr : nullptr, fault && info && info->si_code > 0);
+    WriteReport(sig, cause.data, context, info ? info->si_addr : nullptr, fault && info && info->si_code > 0);
     g.reportWritten = true;
     PassOn(sig, info);
 }
@@ -267,7 +303,7 @@ void OnTerminate() {
     }
     long expected = 0;
     if (g.writer.compare_exchange_strong(expected, ThreadId())) {
-        WriteReport(cause, nullptr, nullptr, false);
+        WriteReport(SIGABRT, cause, nullptr, nullptr, false);
         g.reportWritten = true;  // the abort that follows passes straight on
     } else if (expected != ThreadId()) {
         for (;;) pause();
@@ -278,7 +314,7 @@ void OnTerminate() {
 
 }  // namespace
 
-bool Install(const std::filesystem::path& reportsDir, std::string& error) {
+bool Install(const std::filesystem::path& reportsDir, std::string& error, int handlerSeconds) {
     if (g.installed) return true;
     std::error_code ec;
     std::filesystem::create_directories(reportsDir, ec);
@@ -290,6 +326,8 @@ bool Install(const std::filesystem::path& reportsDir, std::string& error) {
     }
     std::memcpy(g.dir, dir.c_str(), dir.size() + 1);
     g_dirPath = dir;
+    g.handlerSeconds = std::max(1, handlerSeconds);
+    g.reportFd = -1;
 
     // Load what unwinding needs now rather than in a crashed process.
     backward::StackTrace warm;

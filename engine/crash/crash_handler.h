@@ -6,7 +6,8 @@
 // process ends as it would have without it (the handler that was there before runs, or the
 // default action). Everything the handler needs is made in advance; only the stack trace's
 // symbols take memory, and they come last, so a report keeps its other parts even when that
-// step fails. A handler that cannot finish is ended by an alarm rather than left hanging.
+// step fails. A handler that cannot finish is cut short after a time limit, and the process
+// still ends by the crash's own signal.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,8 +17,9 @@ namespace engine::crash {
 inline constexpr int kLogLinesKept = 200;
 
 // Creates `reportsDir` and installs the handlers. Call once, early, on the main thread. False
-// with `error` when the folder cannot be made (the handlers are then not installed).
-bool Install(const std::filesystem::path& reportsDir, std::string& error);
+// with `error` when the folder cannot be made (the handlers are then not installed). A handler
+// still writing after `handlerSeconds` is cut short and the crash takes its course.
+bool Install(const std::filesystem::path& reportsDir, std::string& error, int handlerSeconds = 10);
 bool IsInstalled();
 // The folder given to Install (empty when not installed).
 std::filesystem::path ReportsDir();

@@ -3,11 +3,15 @@
 // process still ends the way it would have.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include <unistd.h>
 
 #include "engine/core/log.h"
 #include "engine/crash/crash_handler.h"
@@ -51,9 +55,9 @@ auto EndedBy(int sig) {
     return [sig](int status) { return kSanitized ? status != 0 : WIFSIGNALED(status) && WTERMSIG(status) == sig; };
 }
 
-[[gnu::noinline]] void InstallAndLog(const fs::path& dir) {
+[[gnu::noinline]] void InstallAndLog(const fs::path& dir, int handlerSeconds = 10) {
     std::string error;
-    if (!engine::crash::Install(dir, error)) std::abort();
+    if (!engine::crash::Install(dir, error, handlerSeconds)) std::abort();
     for (int i = 0; i < 250; ++i) engine::log::Info("line {}", i);
 }
 
@@ -114,4 +118,39 @@ TEST(CrashHandler, PendingReportsAreTheReportFilesOldestFirst) {
     EXPECT_EQ(pending[0].filename(), "crash-20261223T100000Z-9.txt");
     EXPECT_EQ(pending[1].filename(), "crash-20261224T100000Z-2.txt");
     EXPECT_TRUE(engine::crash::PendingReports(dir / "none").empty());
+}
+
+// A handler that cannot finish (here: another thread crashed while holding the lock of the
+// stdio streams, which the trace's printing needs) is cut short by its time limit, and the
+// process still ends by the signal that crashed it, not by the time limit's.
+TEST(CrashHandler, AHandlerThatCannotFinishStillEndsTheProcessByItsSignal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fs::path dir = FreshDir("crash-stuck");
+    EXPECT_EXIT(
+        {
+            InstallAndLog(dir, 1);
+            static std::atomic<bool> holding{false};
+            static fs::path watched;
+            watched = dir;
+            std::thread([] {
+                cookie_io_functions_t io{};
+                io.write = [](void*, const char*, size_t n) -> ssize_t {
+                    // Called from fflush(nullptr), which holds the lock of all streams.
+                    holding = true;
+                    while (engine::crash::PendingReports(watched).empty()) usleep(1000);
+                    *reinterpret_cast<volatile int*>(uintptr_t(64)) = 1;  // crashes while holding it
+                    return ssize_t(n);
+                };
+                FILE* f = fopencookie(nullptr, "w", io);
+                std::fputs("pending", f);
+                std::fflush(nullptr);
+            }).detach();
+            while (!holding) usleep(1000);
+            raise(SIGSEGV);
+        },
+        EndedBy(SIGSEGV), "");
+    std::string report = OnlyReport(dir);
+    EXPECT_NE(report.find("signal: SIGSEGV"), std::string::npos) << report;
+    EXPECT_NE(report.find("] line 249\n"), std::string::npos) << "the parts before the trace are kept";
+    EXPECT_NE(report.find("cut short"), std::string::npos) << report;
 }
