@@ -145,6 +145,9 @@ TEST(BackKey, InALevelItDoesWhatTheBackButtonDoes) {
     Game g(1);
     g.Play();
     ASSERT_EQ(g.Screen(), ScreenX::SIngame);
+    // The back button stays in sight beside the buff cards, so the key acts as it does there.
+    ASSERT_TRUE(g.s.f.gc().isChoosingBuff);
+    ASSERT_TRUE(g.s.hud->btnBack->node()->activeInHierarchy());
     // A throw in flight keeps the level going, as the button does.
     engine::Node* ball = g.s.f.scene().CreateNode("BallInFlight");
     g.s.f.gc().listBallSpawned.push_back(ball);
@@ -154,6 +157,8 @@ TEST(BackKey, InALevelItDoesWhatTheBackButtonDoes) {
     g.Back(0.6f);
     EXPECT_EQ(g.Screen(), ScreenX::SHome);
     EXPECT_FALSE(g.s.f.gc().isPlaying);
+    EXPECT_FALSE(g.s.f.gc().isChoosingBuff);
+    EXPECT_EQ(g.s.hud->buff1, nullptr) << "the offered cards go with the level";
     EXPECT_FALSE(g.s.toast->isShowing()) << "one press leaves the level, it does not also warn on home";
     EXPECT_FALSE(g.Quit());
 }
