@@ -288,7 +288,9 @@ void PlayerMonster::OnDespawn(bool playAudio) {
 }
 
 void PlayerMonster::SetArenaViewBGToRed() {
-    if (!gameController->isInArena || !UIManager::ins || !UIManager::ins->arenaMonsterView) return;
+    // Only a member that falls while the match is fought: the survivors that the win clears
+    // from the field keep their slots as they were.
+    if (!gameController->isInArena || !gameController->isPlaying || !UIManager::ins || !UIManager::ins->arenaMonsterView) return;
     const std::string id = std::to_string(info->ID);
     const engine::Color red(1.f, 0.f, 0.f, 1.f);
     auto images = UIManager::ins->arenaMonsterView->node()->GetComponentsInChildren<engine::ui::Image>(true);

@@ -134,7 +134,18 @@ TEST(ArenaMatch, AWonMatchEntersTheTableAndReturnsToTheLobby) {
     ASSERT_FALSE(m.gc().isLosing);
     EXPECT_FALSE(m.gc().isPlaying);
     EXPECT_TRUE(m.gc().listPlayerMonster.empty());
+    // The survivors leave the field with the win: their slots of the arena bar stay as they
+    // were; only members that fell in the fight are red.
+    auto* arenaBar = dynamic_cast<ArenaMonsterView*>(m.uim().arenaMonsterView);
+    auto slotColours = [&] {
+        std::vector<engine::Color> c;
+        for (ui::Image* img : arenaBar->imgAvatarMonster) c.push_back(img->node()->parent()->GetComponent<ui::Image>()->color);
+        return c;
+    };
+    const std::vector<engine::Color> atWin = slotColours();
+    ASSERT_TRUE(std::count(atWin.begin(), atWin.end(), engine::Color(1.f, 1.f, 1.f, 1.f)) > 0) << "someone survived the fight";
     ASSERT_TRUE(m.bot.StepUntil([&] { return m.uim().currentScreen == ScreenX::SWin; }, 6.f));
+    EXPECT_EQ(slotColours(), atWin);
     SWin* win = static_cast<SWin*>(m.uim().sWin);
     ASSERT_TRUE(m.bot.StepUntil([&] { return win->btnNext->interactable; }, 10.f));
     m.bot.Tap(win->btnNext->node());
