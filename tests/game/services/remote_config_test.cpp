@@ -7,6 +7,8 @@
 #include <fstream>
 #include <thread>
 
+#include <dlfcn.h>
+#include <netdb.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <unistd.h>
@@ -18,6 +20,29 @@
 #include "game/services/remote_config_manager.h"
 #include "tests/support/harness.h"
 #include "tests/support/loopback_server.h"
+
+// Name lookups of one made-up host hang until the test lets them go, so a test can close the game
+// while its address is still being looked up; every other name is looked up as usual.
+namespace {
+constexpr const char* kSlowHost = "slow-lookup.velmora.test";
+testing_support::Gate& LookupGate() {
+    static testing_support::Gate gate;
+    return gate;
+}
+std::atomic<bool> g_lookupAsked{false}, g_lookupAnswered{false};
+}  // namespace
+
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** res) {
+    using Real = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (node && std::string_view(node) == kSlowHost) {
+        g_lookupAsked = true;
+        LookupGate().Wait(20.0);
+        g_lookupAnswered = true;
+        return EAI_NONAME;
+    }
+    return real(node, service, hints, res);
+}
 
 using testing_support::LogCapture;
 using testing_support::LoopbackServer;
@@ -230,6 +255,21 @@ TEST_F(RemoteConfigFixture, ClosingTheGameDuringAFetchCancelsItAtOnce) {
     ts.reset();  // the game closes; a 60 s fetch must not hold it
     EXPECT_TRUE(log.Contains("Fetch canceled."));
     EXPECT_FALSE(log.Contains("Fetch encountered an error."));
+}
+
+// A lookup of the server's name that hangs does not hold the closing game either.
+TEST_F(RemoteConfigFixture, ClosingTheGameDuringANameLookupDoesNotWaitForIt) {
+    Build("");
+    rc->remoteConfig.url = std::string("http://") + kSlowHost + "/config.json";
+    ts->Step(3);
+    ASSERT_TRUE(log.Contains("Fetching data..."));
+    for (int i = 0; i < 5000 && !g_lookupAsked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(g_lookupAsked);
+    ts.reset();
+    EXPECT_TRUE(log.Contains("Fetch canceled."));
+    EXPECT_FALSE(g_lookupAnswered) << "closing waited for the name lookup";
+    LookupGate().Open();
+    for (int i = 0; i < 5000 && !g_lookupAnswered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 // An https server whose certificate nobody vouches for is not talked to.
