@@ -91,6 +91,9 @@ static void BM_LongSession(benchmark::State& state) {
         state.counters["first10_ms_per_game_s"] = first * 1e3;
         state.counters["last10_ms_per_game_s"] = last * 1e3;
         state.counters["ratio"] = last / first;
+        // The first levels (the tutorial, small waves) are lighter than the rest: the same
+        // comparison from the second ten on shows whether the game itself slows down.
+        state.counters["ratio_after10"] = last / pace(10, 20);
         // From home before the first level (pools and caches meet their first uses early on),
         // and from level 10 on, once they have.
         state.counters["heap_growth_MB"] = marks.at[n].heap - marks.at[0].heap;

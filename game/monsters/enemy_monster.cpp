@@ -439,10 +439,11 @@ void EnemyMonster::OnDespawn(bool playAudio) {
         if (self.expired()) return;
         info->attackZone = tempAttackZone;
         std::erase(gameController->listEnemyMonster, this);
-        if (node()->activeInHierarchy() && !gameController->isEvolving) {
-            if (PoolEnemyMonster::pool && PoolEnemyMonster::pool->IsSpawned(node())) PoolEnemyMonster::pool->Despawn(node());
-            gameController->CheckWin();
-        }
+        if (!node()->activeInHierarchy()) return;
+        // Back to the pool also while an evolution runs (its start and end reset the map): a
+        // monster left out would stay in the world, shrunk to nothing, for good.
+        if (PoolEnemyMonster::pool && PoolEnemyMonster::pool->IsSpawned(node())) PoolEnemyMonster::pool->Despawn(node());
+        if (!gameController->isEvolving) gameController->CheckWin();
     });
 }
 

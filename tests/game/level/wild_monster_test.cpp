@@ -171,3 +171,20 @@ TEST(WildMonster, DeathReturnsItToThePoolWithFullHealthNextTime) {
     EXPECT_NEAR(again->localScale().x, info->scaleIndex * 1.5f, 1e-4);
     EXPECT_EQ(again->GetComponent<EnemyMonster>()->enemyState, EnemyMonsterState::Idle);
 }
+
+// An evolution resets the map as it starts: the wild monsters then leave as ever, back to the
+// pool, without a win check; none stays behind shrunk to nothing.
+TEST(WildMonster, ADeathDuringAnEvolutionStillReturnsItToThePool) {
+    Fight f(5);
+    auto& gc = f.gc();
+    EnemyMonster* wild = f.OnlyOne();
+    engine::Node* node = wild->node();
+    gc.isEvolving = true;
+    gc.ResetMonsterBallBoss(false);
+    f.ts().StepSeconds(0.3f);
+    EXPECT_FALSE(node->activeSelf());
+    EXPECT_FALSE(PoolEnemyMonster::pool->IsSpawned(node));
+    EXPECT_EQ(PoolEnemyMonster::pool->SpawnedCount(), 0);
+    EXPECT_FALSE(gc.winChecked);
+    gc.isEvolving = false;
+}
