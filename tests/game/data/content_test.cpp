@@ -67,6 +67,26 @@ TEST(Content, CatalogueHasTheEvolutionChainsInCatalogueOrder) {
     }
 }
 
+// Numbers that do not fit their field are refused with a reason, never converted.
+TEST(Content, CatalogueEntriesWithNumbersOutOfRangeAreRefused) {
+    const std::string good =
+        R"("world": [0], "moveSpeed": 3, "scaleIndex": 1, "scanPlayerZone": 8, "attackZone": 2, "dmg": 5, "maxHealth": 50)";
+    std::string error;
+    ASSERT_TRUE(game::ParseCatalogue(R"({"species": [{"ID": 1, )" + good + "}]}", &error)) << error;
+    for (const char* bad : {R"("ID": 1.2e87, )", R"("ID": 1099511627776, )", R"("ID": "1", )", R"("ID": true, )",
+                            R"("ID": 1, "IDMonsterEvolve": 3.5, )", R"("ID": 1, "look": {"eyes": 1e300}, )"}) {
+        error.clear();
+        EXPECT_FALSE(game::ParseCatalogue(R"({"species": [{)" + std::string(bad) + good + "}]}", &error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+    for (const char* field : {"\"maxHealth\": 50", "\"dmg\": 5"}) {
+        std::string huge = good;
+        const std::string f = field;
+        huge.replace(huge.find(f), f.size(), f.substr(0, f.find(':') + 1) + " 1e308");
+        EXPECT_FALSE(game::ParseCatalogue(R"({"species": [{"ID": 1, )" + huge + "}]}", &error)) << field;
+    }
+}
+
 TEST(Content, LevelScriptFollowsTheBossRhythm) {
     std::string text = Text("level_script.csv");
     game::TextTable t(text);
