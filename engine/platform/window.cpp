@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <map>
 
@@ -33,6 +34,10 @@ struct Window::Impl {
 };
 
 std::unique_ptr<Window> Window::Create(const WindowConfig& cfg, std::string& error) {
+    // Software GL (Mesa's llvmpipe) rasterises on one thread per core by default; for a window
+    // of this game a few draw it at the display's rate with far less time lost handing work
+    // between threads. Hardware drivers ignore this; a value set by the user is kept.
+    setenv("LP_NUM_THREADS", "4", 0);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
