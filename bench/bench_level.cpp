@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -27,7 +28,7 @@ struct BenchGame {
     BenchGame() {
         engine::log::SetConsoleLevel(engine::log::Level::Error);
         engine::EnsureEngineSystems(scene);
-        rt.dataDir = std::filesystem::temp_directory_path() / "velmora-bench-data";
+        rt.dataDir = std::filesystem::temp_directory_path() / ("velmora-bench-data-" + std::to_string(::getpid()));
         std::filesystem::remove_all(rt.dataDir);
         std::filesystem::create_directories(rt.dataDir);
         game::StaticString::Init(rt.dataDir);

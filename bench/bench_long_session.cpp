@@ -1,5 +1,6 @@
 // A long session: the built-in player plays 100 levels of the main line in one process from a
 // fresh install. A game left running must neither slow down nor keep growing.
+#include <unistd.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -58,7 +59,7 @@ static void BM_LongSession(benchmark::State& state) {
     constexpr int kLevels = 100;
     engine::log::SetConsoleLevel(engine::log::Level::Error);
     for (auto _ : state) {
-        auto dir = std::filesystem::temp_directory_path() / "velmora-bench-long-session";
+        auto dir = std::filesystem::temp_directory_path() / ("velmora-bench-long-session-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         engine::Scene scene(1);

@@ -1,5 +1,6 @@
 // A recorded ten-level session (the built-in player from a fresh install, headless) replayed
 // headless: from its data folder to its last frame, as a multiple of real time.
+#include <unistd.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path Scratch(const char* name) {
-    fs::path p = fs::temp_directory_path() / (std::string("velmora-bench-replay-") + name);
+    fs::path p = fs::temp_directory_path() / (std::string("velmora-bench-replay-") + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(p);
     fs::create_directories(p);
     return p;
