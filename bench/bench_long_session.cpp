@@ -15,6 +15,7 @@
 #include "game/autoplay/autoplay.h"
 #include "game/foundation/boot.h"
 #include "game/scene/main_scene.h"
+#include "game/level/game_controller.h"
 #include "game/ui/ui_manager.h"
 
 namespace {
@@ -36,7 +37,7 @@ double ResidentMB() {
 }
 
 struct Mark {
-    double wall = 0, game = 0, heap = 0, resident = 0;
+    double wall = 0, game = 0, heap = 0, resident = 0, monsterSeconds = 0;
 };
 
 // The built-in player prints one line per level: a mark is taken at each.
@@ -44,8 +45,10 @@ struct Marks {
     engine::Scene* scene = nullptr;
     Clock::time_point start = Clock::now();
     std::vector<Mark> at;
+    double monsterSeconds = 0;  // game seconds times the monsters on the field, summed
     void Take() {
-        at.push_back({std::chrono::duration<double>(Clock::now() - start).count(), scene->time.time, HeapMB(), ResidentMB()});
+        at.push_back({std::chrono::duration<double>(Clock::now() - start).count(), scene->time.time, HeapMB(),
+                      ResidentMB(), monsterSeconds});
     }
     static ssize_t Write(void* self, const char* buf, size_t n) {
         if (n >= 6 && std::strncmp(buf, "level=", 6) == 0) static_cast<Marks*>(self)->Take();
@@ -69,10 +72,14 @@ static void BM_LongSession(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             return;
         }
-        auto step = [&] { scene.Step(1.f / 60.f); };
-        for (int i = 0; i < 600 && !(UIManager::ins && UIManager::ins->currentScreen == ScreenX::SHome); ++i) step();
         Marks marks;
         marks.scene = &scene;
+        auto step = [&] {
+            scene.Step(1.f / 60.f);
+            if (auto* gc = GameController::ins)
+                marks.monsterSeconds += double(gc->listPlayerMonster.size() + gc->listEnemyMonster.size()) / 60.0;
+        };
+        for (int i = 0; i < 600 && !(UIManager::ins && UIManager::ins->currentScreen == ScreenX::SHome); ++i) step();
         marks.Take();  // home, before the first level
         cookie_io_functions_t io{nullptr, &Marks::Write, nullptr, nullptr};
         std::FILE* out = fopencookie(&marks, "w", io);
@@ -95,6 +102,14 @@ static void BM_LongSession(benchmark::State& state) {
         // The first levels (the tutorial, small waves) are lighter than the rest: the same
         // comparison from the second ten on shows whether the game itself slows down.
         state.counters["ratio_after10"] = last / pace(10, 20);
+        // Later fights hold more monsters (a bigger bar, more thrown at once): wall time per
+        // monster on the field per game second compares like with like.
+        auto perMonster = [&](size_t from, size_t to) {
+            return (marks.at[to].wall - marks.at[from].wall) / (marks.at[to].monsterSeconds - marks.at[from].monsterSeconds);
+        };
+        state.counters["first10_ms_per_monster_s"] = perMonster(0, 10) * 1e3;
+        state.counters["last10_ms_per_monster_s"] = perMonster(n - 10, n) * 1e3;
+        state.counters["ratio_per_monster"] = perMonster(n - 10, n) / perMonster(0, 10);
         // From home before the first level (pools and caches meet their first uses early on),
         // and from level 10 on, once they have.
         state.counters["heap_growth_MB"] = marks.at[n].heap - marks.at[0].heap;
