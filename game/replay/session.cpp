@@ -182,6 +182,10 @@ void Recorder::Attach(engine::Scene& scene) {
                              e.type == T::PointerDown ? "down" : e.type == T::PointerUp ? "up" : "move", e.pointerId,
                              ref('x', e.position.x), ref('y', e.position.y));
                 break;
+            case T::Wheel:
+                std::fprintf(f_, "f %llu wheel %.17g %.17g %.9g %.9g\n", fr, ref('x', e.position.x), ref('y', e.position.y),
+                             double(e.wheel.x), double(e.wheel.y));
+                break;
             case T::Key: std::fprintf(f_, "f %llu key %d\n", fr, int(e.key)); break;
             case T::Text: std::fprintf(f_, "f %llu text %s\n", fr, Hex(e.text).c_str()); break;
             case T::Composition: std::fprintf(f_, "f %llu compose %d %s\n", fr, e.cursor, Hex(e.text).c_str()); break;
@@ -294,6 +298,12 @@ bool Load(const fs::path& file, Recording& r, std::string& error) {
             ev.e.type = what == "down" ? T::PointerDown : what == "up" ? T::PointerUp : T::PointerMove;
             s >> ev.e.pointerId >> ev.x >> ev.y;
             f.events.push_back(ev);
+        } else if (what == "wheel") {
+            Recording::Frame::Event ev;
+            double wx = 0, wy = 0;
+            s >> ev.x >> ev.y >> wx >> wy;
+            ev.e = engine::InputEvent::Wheel(engine::Vec2(0.f), engine::Vec2(float(wx), float(wy)));
+            f.events.push_back(ev);
         } else if (what == "key") {
             int k = 0;
             s >> k;
@@ -354,7 +364,7 @@ void Play(engine::Scene& scene, const Recording& r, const std::function<bool(flo
         for (const Recording::Frame::Event& ev : f.events) {
             engine::InputEvent e = ev.e;
             using T = engine::InputEvent::Type;
-            if (e.type == T::PointerDown || e.type == T::PointerUp || e.type == T::PointerMove)
+            if (e.type == T::PointerDown || e.type == T::PointerUp || e.type == T::PointerMove || e.type == T::Wheel)
                 e.position = engine::Vec2(float(ev.x * double(screen.width) / kRefWidth), float(ev.y * double(screen.height) / kRefHeight));
             events.Post(e);
         }
