@@ -71,7 +71,7 @@ void Atlas::Put(const AtlasRegion& r, const Bitmap& img) {
 }
 
 void Atlas::AddPages(int count) {
-    for (int i = 0; i < count; ++i) pages_.push_back({Bitmap(kPageSize, kPageSize)});
+    for (int i = 0; i < count; ++i) pages_.emplace_back().image = Bitmap(kPageSize, kPageSize);
 }
 
 AtlasRegion Atlas::Reserve(int width, int height) {
@@ -84,7 +84,7 @@ AtlasRegion Atlas::Reserve(int width, int height) {
     for (; pi < pages_.size(); ++pi)
         if (Place(pages_[pi], w, h, x, y)) break;
     if (pi == pages_.size()) {
-        pages_.push_back({Bitmap(kPageSize, kPageSize)});
+        pages_.emplace_back().image = Bitmap(kPageSize, kPageSize);
         if (!Place(pages_.back(), w, h, x, y)) return r;
     }
     // Space never used before is transparent already.

@@ -202,7 +202,7 @@ TEST_F(SaveSystemTest, RecordsFromOtherVersionsLoadWhenTheyLackOnlyWhatTheGameCa
         std::string error;
         auto s = SaveSystem::Inspect(path, &error);
         EXPECT_EQ(bool(s), c.loads) << error;
-        if (s) EXPECT_EQ(s->arrayIDMonster, (std::vector<int32_t>{0, 9}));
+        if (s) { EXPECT_EQ(s->arrayIDMonster, (std::vector<int32_t>{0, 9})); }
     }
 }
 

@@ -141,7 +141,7 @@ TEST(SuperBossRounds, ThrowOnlyTheTeamMembersNotOnTheField) {
             EXPECT_EQ(gc.listPlayerMonster.size(), 3u);
         }
         for (EnemyMonster* e : std::vector(gc.listEnemyMonster)) e->OnDespawn(false);
-        if (round < 3) ASSERT_TRUE(g.ts().StepUntil([&] { return gc.isMoving; }, 3.f));
+        if (round < 3) { ASSERT_TRUE(g.ts().StepUntil([&] { return gc.isMoving; }, 3.f)); }
     }
     ASSERT_TRUE(g.ts().StepUntil([&] { return UIManager::ins->currentScreen == ScreenX::SWin; }, 15.f));
     g.ts().StepSeconds(0.3f);

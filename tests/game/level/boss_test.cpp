@@ -42,7 +42,7 @@ TEST(BossThrow, UpgradesGoToTheFirstBallsThatCanEvolve) {
         for (size_t k = 0; k < plan.size(); ++k) {
             EXPECT_EQ(plan[k].ballTemplate, c.templates[k]) << k;
             EXPECT_EQ(plan[k].place, int(k));
-            if (plan[k].ballTemplate == 1) EXPECT_GT(plan[k].species->ID, 100);
+            if (plan[k].ballTemplate == 1) { EXPECT_GT(plan[k].species->ID, 100); }
         }
     }
 }

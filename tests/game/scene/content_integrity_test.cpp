@@ -35,7 +35,7 @@ TEST(ContentIntegrity, EveryNamedSpeciesExists) {
     for (int r = 1; r < script.RowCount(); ++r)
         for (int c = 1; c <= 12; ++c) {
             int id = game::ReadInt(script, r, c);
-            if (id > 0) EXPECT_TRUE(ids.count(id)) << "level script row " << r << " column " << c << ": " << id;
+            if (id > 0) { EXPECT_TRUE(ids.count(id)) << "level script row " << r << " column " << c << ": " << id; }
         }
     const auto& arena = Content().arenaTop100;
     for (int r = 1; r < arena.RowCount(); ++r)
@@ -43,10 +43,10 @@ TEST(ContentIntegrity, EveryNamedSpeciesExists) {
             std::string header = game::ReadString(arena, 0, c);
             if (header.find("onster") == std::string::npos) continue;
             int id = game::ReadInt(arena, r, c);
-            if (id > 0) EXPECT_TRUE(ids.count(id)) << "arena row " << r << ": " << id;
+            if (id > 0) { EXPECT_TRUE(ids.count(id)) << "arena row " << r << ": " << id; }
         }
     for (auto& s : Content().monsters->species())
-        if (s.IDMonsterEvolve > 0) EXPECT_TRUE(ids.count(s.IDMonsterEvolve)) << s.ID << " evolves into a missing species";
+        if (s.IDMonsterEvolve > 0) { EXPECT_TRUE(ids.count(s.IDMonsterEvolve)) << s.ID << " evolves into a missing species"; }
     for (int id : {203, 205, 207, 208, 145, 148, 150}) EXPECT_TRUE(ids.count(id)) << "shop or collection reward " << id;
 }
 

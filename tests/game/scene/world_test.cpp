@@ -70,7 +70,7 @@ TEST(WorldMaps, ContentOffersEveryKindAndEachSpecialWorld) {
         if (e.kind == "normal") ++normalByWorld[e.world];
     for (World w : {World::Grass, World::Fire, World::Water}) EXPECT_GE(normalByWorld[w], 1) << int(w);
     for (auto& e : set.all)
-        if (e.kind == "boss" || e.kind == "arena") EXPECT_FLOAT_EQ(e.placedScale, 0.5f) << e.file;
+        if (e.kind == "boss" || e.kind == "arena") { EXPECT_FLOAT_EQ(e.placedScale, 0.5f) << e.file; }
 }
 
 TEST(WorldMaps, EveryMapHasItsSpawnPointsGroundAndAWalkableMeshUnderThem) {

@@ -78,7 +78,7 @@ TEST(ArenaLobby, TheCardShowsAMedalForTheTopThreeAndTheNumberBelow) {
         EXPECT_EQ(a.s.ui->currentScreen, ScreenX::SArena);
         EXPECT_EQ(a.lobby->txtMainRank->text, c.text) << c.rank;
         EXPECT_EQ(a.lobby->imgMainTopRank->color.a > 0.f, c.medal) << c.rank;
-        if (c.medal) EXPECT_EQ(a.lobby->imgMainTopRank->sprite, a.lobby->spriteTopRank[size_t(c.rank - 1)]);
+        if (c.medal) { EXPECT_EQ(a.lobby->imgMainTopRank->sprite, a.lobby->spriteTopRank[size_t(c.rank - 1)]); }
         EXPECT_EQ(a.lobby->txtMainPoint->text, "1234");
         EXPECT_EQ(a.lobby->txtMainName->text, "Ana");
         EXPECT_TRUE(Shows(a.lobby->playerMainAvatar)) << "avatar 1 on a fresh install";

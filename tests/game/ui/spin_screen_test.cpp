@@ -173,8 +173,8 @@ TEST(SpinWheel, APrizePaidForIsGivenOnTheNextStartAfterAQuit) {
         again.ts().Step(3);
         MonsterView* bar = UIManager::ins->monsterView;
         EXPECT_FALSE(SSpin::OwedPrize().has_value()) << what << ": paid once";
-        if (d == 20) EXPECT_EQ(bar->allBallButton.size(), slots + 1) << what;
-        if (d == 50) EXPECT_EQ(again.GetInt(SS::saveTicket), 3) << what;
+        if (d == 20) { EXPECT_EQ(bar->allBallButton.size(), slots + 1) << what; }
+        if (d == 50) { EXPECT_EQ(again.GetInt(SS::saveTicket), 3) << what; }
         if (d == 3) {
             int id = again.gc().allMonster[size_t(monster)]->ID;
             int n = 0;

@@ -66,7 +66,7 @@ struct Window {
         ASSERT_NE(view, nullptr) << where;
         Rect bar = Bar();
         bool barShown = s.ui->monsterView->node()->activeInHierarchy();
-        if (barShown) EXPECT_TRUE(Inside(bar, size)) << where << ": the bar at " << Name(size);
+        if (barShown) { EXPECT_TRUE(Inside(bar, size)) << where << ": the bar at " << Name(size); }
         auto buttons = PressableButtons(view->node());
         EXPECT_FALSE(buttons.empty()) << where;
         auto& events = engine::ui::EventSystem::Of(s.f.scene());
@@ -74,7 +74,7 @@ struct Window {
             Rect r = RectOf(b);
             const std::string what = std::string(where) + ": " + b->node()->name() + " at " + Name(size);
             EXPECT_TRUE(Inside(r, size)) << what;
-            if (barShown) EXPECT_FALSE(r.Overlaps(bar)) << what << " is under the bar";
+            if (barShown) { EXPECT_FALSE(r.Overlaps(bar)) << what << " is under the bar"; }
             EXPECT_EQ(engine::ui::FindHandler<engine::ui::IPointerClickHandler>(events.Raycast(r.center())), b) << what << " cannot be tapped";
         }
     }
@@ -259,8 +259,8 @@ TEST(WindowLayout, TheQuitToastOnHomeCoversNothingAPlayerNeeds) {
         EXPECT_TRUE(Inside(toast, sz));
         EXPECT_FALSE(toast.Overlaps(w.Bar()));
         for (auto* t : w.s.home->node()->GetComponentsInChildren<engine::ui::Text>())
-            if (t->node()->activeInHierarchy() && !t->text.empty()) EXPECT_FALSE(toast.Overlaps(RectOf(t))) << "over \"" << t->text << "\"";
+            if (t->node()->activeInHierarchy() && !t->text.empty()) { EXPECT_FALSE(toast.Overlaps(RectOf(t))) << "over \"" << t->text << "\""; }
         for (auto* b : w.s.home->node()->GetComponentsInChildren<engine::ui::Button>())
-            if (b->node()->activeInHierarchy()) EXPECT_FALSE(toast.Overlaps(RectOf(b))) << "over " << b->node()->name();
+            if (b->node()->activeInHierarchy()) { EXPECT_FALSE(toast.Overlaps(RectOf(b))) << "over " << b->node()->name(); }
     }
 }
