@@ -330,6 +330,10 @@ void MonsterView::TakeRewardPlace(BtnChoseMonster* b) {
     Vec2 place = reward->Rect()->anchoredPosition;
     b->Rect()->anchoredPosition = place;
     reward->Rect()->anchoredPosition = place + Vec2(kSlotPitch, 0.f);
+    // The locked slots make room at once too; left in place, the reward button would be drawn
+    // over the first of them until the bar is next laid out.
+    for (BtnChoseMonster* l : allBtnLock)
+        if (l != b && l->Rect()->anchoredPosition.x > place.x) l->Rect()->anchoredPosition.x += kSlotPitch;
 }
 
 void MonsterView::AddEmptyButton() {

@@ -139,3 +139,11 @@ void PDailyReward::BtnQuit() {
         ui::TweenAnchorPos(panel, Vec2(0, 1250), 0.3f)->OnComplete(close);
     });
 }
+
+bool PDailyReward::Back() {
+    if (panelReward && panelReward->activeSelf()) {
+        ClosePanel();
+        return true;
+    }
+    return UIController::Back();
+}

@@ -34,6 +34,8 @@ public:
     void BtnClaim();
     void BtnQuit();
     void ClosePanel();
+    // Back closes the prize panel first, as its OK does.
+    bool Back() override;
 
 protected:
     void OnUpdate() override { RefreshClaimButton(); }

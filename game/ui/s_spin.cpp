@@ -276,3 +276,11 @@ void SSpin::BtnBack() {
     else if (gc) gc->LoadLevel();
     if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SHome);
 }
+
+bool SSpin::Back() {
+    if (rewardPanel && rewardPanel->activeSelf()) {
+        ClosePanel();
+        return true;
+    }
+    return UIController::Back();
+}

@@ -43,6 +43,8 @@ public:
     void BtnSpinAds();
     void BtnBack();
     void ClosePanel();
+    // Back closes the prize panel first, as its OK does.
+    bool Back() override;
     bool RewardEvolveMonster();
     engine::Routine IESpinIdle();
     engine::Routine IEAddForce();

@@ -322,10 +322,16 @@ TEST_F(MonsterBar, AnAddedSlotTakesTheRewardPlaceAndPushesLockedSlotsRight) {
     EXPECT_FLOAT_EQ(X(locked), 480.f);
     EXPECT_FLOAT_EQ(added->node()->localScale().x, 1.f);
 
-    bar->AddEmptyButtonNotScroll();  // no tween: at once
+    bar->AddEmptyButtonNotScroll();  // no tween: at once, and the locked slot makes room
     EXPECT_FLOAT_EQ(X(bar->allBallButton.back()), 345.f);
     EXPECT_FLOAT_EQ(X(reward), 480.f);
+    EXPECT_FLOAT_EQ(X(locked), 615.f) << "the reward button must not sit on the locked slot";
     EXPECT_FLOAT_EQ(bar->allBallButton.back()->node()->localScale().x, 1.f);
+
+    bar->RewardMonster(gc->FindMonster(12));  // a daily or spin prize: the same place-taking
+    EXPECT_FLOAT_EQ(X(bar->allBallButton.back()), 480.f);
+    EXPECT_FLOAT_EQ(X(reward), 615.f);
+    EXPECT_FLOAT_EQ(X(locked), 750.f);
 }
 
 TEST_F(MonsterBar, ABarFileOfEightEntriesGrowsABarOfFive) {

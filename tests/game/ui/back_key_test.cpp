@@ -270,3 +270,37 @@ TEST(BackKey, TheArenaLoadingWaitsForItsMatch) {
     EXPECT_NE(g.Screen(), ScreenX::SHome) << "the lobby below did not take the press";
     EXPECT_EQ(g.s.ui->currentPopup, Popup::PArenaLoading);
 }
+
+// A prize panel over the spin machine or the daily popup is closed by back, as by its OK; the
+// screen or popup under it stays.
+TEST(BackKey, ClosesAPrizePanelBeforeItsScreen) {
+    {
+        SCOPED_TRACE("spin");
+        Game g;
+        g.s.f.SetInt(SS::saveTicket, 2);
+        g.TapHomeButton(g.s.home->groupRightBtn, "btnSpin");
+        g.s.f.ts().StepSeconds(1.2f);
+        ASSERT_EQ(g.Screen(), ScreenX::SSpin);
+        auto* spin = dynamic_cast<SSpin*>(g.s.ui->sSpin);
+        ASSERT_NE(spin, nullptr);
+        spin->BtnSpin();
+        ASSERT_TRUE(g.s.f.ts().StepUntil([&] { return spin->rewardPanel->activeSelf(); }, 30.f));
+        g.Back(0.5f);
+        EXPECT_FALSE(spin->rewardPanel->activeSelf());
+        EXPECT_EQ(g.Screen(), ScreenX::SSpin);
+    }
+    {
+        SCOPED_TRACE("daily");
+        Game g;
+        g.s.home->BtnDaily();
+        g.s.f.ts().StepSeconds(0.6f);
+        auto* daily = dynamic_cast<PDailyReward*>(g.s.ui->pDaily);
+        ASSERT_NE(daily, nullptr);
+        daily->BtnClaim();
+        g.s.f.ts().StepSeconds(0.5f);
+        ASSERT_TRUE(daily->panelReward->activeSelf());
+        g.Back(0.5f);
+        EXPECT_FALSE(daily->panelReward->activeSelf());
+        EXPECT_EQ(g.s.ui->currentPopup, Popup::PDaily);
+    }
+}
