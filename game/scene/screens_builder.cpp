@@ -862,6 +862,9 @@ SGloves* BuildGloves(Node* parent, const json& root, const json& colors, const c
     ui::ScrollRect* scroll = ui::CreateScrollList(pn, "Scroll", Vec2(0.f, -30.f), Vec2(676.f, 920.f), false);
     if (auto* bgImg = scroll->node()->GetComponent<ui::Image>()) bgImg->color = Color(0.f, 0.f, 0.f, 0.05f);
     screen->glovesContent = scroll->content;
+    // The grid's three columns (225 apart from x 124, cards 210 wide) span 698 units: shifted
+    // by half the difference, they sit centred in the 676-wide view.
+    scroll->content->anchoredPosition.x -= (698.f - 676.f) / 2.f;
 
     // The equip button's pictures: locked, owned, earned, equipped.
     const Color looks[4] = {Color(0.62f, 0.64f, 0.68f, 1.f), Color(0.36f, 0.8f, 0.3f, 1.f), Color(1.f, 0.66f, 0.16f, 1.f),

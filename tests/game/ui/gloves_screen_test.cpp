@@ -52,6 +52,17 @@ TEST(GlovesScreen, ListsEveryGloveAndEquipsAnOwnedOne) {
     EXPECT_NEAR(fifth->anchoredPosition.x, 349.f, 0.01f);
     EXPECT_NEAR(fifth->anchoredPosition.y, -520.f, 0.01f);
 
+    // The grid sits centred in its scroll view: as much room left of the first column as
+    // right of the last.
+    {
+        const auto view = g.screen->glovesContent->node()->parent()->GetComponent<engine::ui::RectTransform>()->ScreenRect();
+        const auto first = engine::ui::RectTransform::Of(g.Item(0)->node())->ScreenRect();
+        const auto last = engine::ui::RectTransform::Of(g.Item(2)->node())->ScreenRect();
+        EXPECT_GT(first.min().x, view.min().x);
+        EXPECT_LT(last.max().x, view.max().x);
+        EXPECT_NEAR(first.min().x - view.min().x, view.max().x - last.max().x, 1.f);
+    }
+
     // A fresh install owns gloves 0, 3, 4 and 9 and wears glove 0.
     for (int i = 0; i < count; ++i) {
         SCOPED_TRACE(i);
