@@ -8,6 +8,7 @@
 #include "engine/ui/paint.h"
 #include "game/level/monster_view.h"
 #include "game/scene/content_error.h"
+#include "game/scene/ui_parts.h"
 #include "game/ui/p_arena_loading.h"
 #include "game/ui/p_change_info.h"
 #include "game/ui/s_arena.h"
@@ -39,8 +40,7 @@ struct Kit {
     }
 
     static ui::SpritePtr Art(const std::string& name, const std::function<Bitmap()>& make, engine::Vec4 border = engine::Vec4(0.f)) {
-        if (auto s = ui::SpriteLibrary::Find(name)) return s;
-        return ui::SpriteLibrary::Register(name, make(), border);
+        return ui_parts::Named(name, make, border);
     }
     static paint::Style Glossy(Color c, Color rim) {
         paint::Style s = paint::Gradient(Color::Lerp(c, kWhite, 0.25f), Color(c.r * 0.8f, c.g * 0.8f, c.b * 0.8f, c.a), rim, 5);
@@ -55,32 +55,17 @@ struct Kit {
 
     static ui::Image* Pic(Node* parent, const std::string& name, const ui::SpritePtr& sprite, Vec2 pos, Vec2 size,
                           Color color = kWhite) {
-        auto* img = ui::CreateImage(parent, name, pos, size, color);
-        img->sprite = sprite;
-        if (sprite && glm::length(sprite->border) > 0.f) img->type = ui::Image::Type::Sliced;
-        img->raycastTarget = false;
-        return img;
+        return ui_parts::Picture(parent, name, sprite, pos, size, color);
     }
     // One line of text that is cut to fit its box, never spilling.
     static ui::Text* Line(Node* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size, float fontSize,
                           Color color = kWhite, bool outline = true) {
-        auto* t = ui::CreateText(parent, name, text, pos, size, fontSize, color);
-        t->bold = true;
+        auto* t = ui_parts::Label(parent, name, text, pos, size, fontSize, color, outline);
         t->wrap = false;
         t->ellipsis = true;
-        if (outline) {
-            t->outlineColor = Color(0.05f, 0.08f, 0.15f, 0.75f);
-            t->outlineWidth = std::clamp(fontSize * 0.06f, 1.5f, 2.6f);
-        }
         return t;
     }
-    static ui::Button* Press(ui::Image* img, std::function<void()> onClick) {
-        img->raycastTarget = true;
-        auto* b = img->node()->AddComponent<ui::Button>();
-        b->targetGraphic = img;
-        b->onClick.AddListener(std::move(onClick));
-        return b;
-    }
+    static ui::Button* Press(ui::Image* img, std::function<void()> onClick) { return ui_parts::Pressable(img, std::move(onClick)); }
     static ui::RectTransform* Top(engine::Component* c, Vec2 pos) {
         auto* rt = ui::RectTransform::Of(c->node());
         rt->SetAnchor(Vec2(0.5f, 1.f));

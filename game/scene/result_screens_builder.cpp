@@ -7,6 +7,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/paint.h"
 #include "game/scene/content_error.h"
+#include "game/scene/ui_parts.h"
 #include "game/ui/s_evolve.h"
 #include "game/ui/s_home.h"
 #include "game/ui/s_lose.h"
@@ -22,6 +23,9 @@ namespace paint = engine::ui::paint;
 using nlohmann::json;
 
 namespace {
+
+using ui_parts::Named;
+using ui_parts::Picture;
 
 const Color kWhite(1, 1, 1, 1);
 
@@ -42,12 +46,6 @@ paint::Style Shaded(Color c, float outline, float gloss, float shadow) {
         s.shadowOffset = shadow;
     }
     return s;
-}
-
-// Pictures are painted once per run; later scenes reuse them from the library.
-ui::SpritePtr Named(const std::string& name, const std::function<Bitmap()>& paintIt, engine::Vec4 border = engine::Vec4(0.f)) {
-    if (auto s = ui::SpriteLibrary::Find(name)) return s;
-    return ui::SpriteLibrary::Register(name, paintIt(), border);
 }
 
 // A glossy rounded button face of colour `c`.
@@ -80,33 +78,18 @@ Art PaintArt(const json& colors, const content::Where& at) {
     return a;
 }
 
+// One line: result captions never wrap.
 ui::Text* Label(Node* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size, float fontSize,
                 Color color = kWhite, bool outline = true) {
-    auto* t = ui::CreateText(parent, name, text, pos, size, fontSize, color);
-    t->bold = true;
+    auto* t = ui_parts::Label(parent, name, text, pos, size, fontSize, color, outline);
     t->wrap = false;
-    if (outline) {
-        t->outlineColor = Color(0.05f, 0.08f, 0.15f, 0.75f);
-        t->outlineWidth = std::clamp(fontSize * 0.06f, 1.5f, 2.6f);
-    }
     return t;
-}
-
-ui::Image* Picture(Node* parent, const std::string& name, const ui::SpritePtr& sprite, Vec2 pos, Vec2 size, Color color = kWhite) {
-    auto* img = ui::CreateImage(parent, name, pos, size, color);
-    img->sprite = sprite;
-    if (sprite && glm::length(sprite->border) > 0.f) img->type = ui::Image::Type::Sliced;
-    img->raycastTarget = false;
-    return img;
 }
 
 ui::Button* BigButton(Node* parent, const std::string& name, const ui::SpritePtr& face, const std::string& caption, Vec2 pos,
                       Vec2 size, float fontSize, std::function<void()> onClick) {
     auto* img = Picture(parent, name, face, pos, size);
-    img->raycastTarget = true;
-    auto* b = img->node()->AddComponent<ui::Button>();
-    b->targetGraphic = img;
-    b->onClick.AddListener(std::move(onClick));
+    auto* b = ui_parts::Pressable(img, std::move(onClick));
     Label(img->node(), "Caption", caption, Vec2(0.f, 4.f), size, fontSize);
     return b;
 }

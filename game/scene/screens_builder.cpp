@@ -20,6 +20,7 @@
 #include "game/ui/s_spin.h"
 #include "game/ui/s_exchange.h"
 #include "game/scene/spin_builder.h"
+#include "game/scene/ui_parts.h"
 #include "game/ui/popups.h"
 #include "game/ui/s_home.h"
 #include "game/ui/s_ingame.h"
@@ -36,6 +37,11 @@ namespace paint = engine::ui::paint;
 using nlohmann::json;
 
 namespace {
+
+using ui_parts::Label;
+using ui_parts::Named;
+using ui_parts::Picture;
+using ui_parts::Pressable;
 
 // ---- Pictures -------------------------------------------------------------------------------
 
@@ -200,12 +206,6 @@ Color ReadColor(const json& j, const char* field, const content::Where& at) {
     return Color(v[0], v[1], v[2], v[3]);
 }
 
-// Pictures are painted once per run; later scenes reuse them from the library.
-ui::SpritePtr Named(const std::string& name, const std::function<Bitmap()>& paintIt, engine::Vec4 border = engine::Vec4(0.f)) {
-    if (auto s = ui::SpriteLibrary::Find(name)) return s;
-    return ui::SpriteLibrary::Register(name, paintIt(), border);
-}
-
 Art PaintArt(const json& colors, const content::Where& at) {
     Art a;
     Color reached = ReadColor(colors, "markerReached", at / "colors");
@@ -291,35 +291,7 @@ ui::RectTransform* Anchored(ui::RectTransform* rt, Vec2 anchor, Vec2 pos, Vec2 s
     return rt;
 }
 
-ui::Image* Picture(Node* parent, const std::string& name, const ui::SpritePtr& sprite, Vec2 pos, Vec2 size, Color color = kWhite,
-                   bool hit = false) {
-    auto* img = ui::CreateImage(parent, name, pos, size, color);
-    img->sprite = sprite;
-    if (sprite && glm::length(sprite->border) > 0.f) img->type = ui::Image::Type::Sliced;
-    img->raycastTarget = hit;
-    return img;
-}
-
-ui::Text* Label(Node* parent, const std::string& name, const std::string& text, Vec2 pos, Vec2 size, float fontSize,
-                Color color = kWhite, bool outline = true) {
-    auto* t = ui::CreateText(parent, name, text, pos, size, fontSize, color);
-    t->bold = true;
-    if (outline) {
-        t->outlineColor = Color(0.05f, 0.08f, 0.15f, 0.75f);
-        t->outlineWidth = std::clamp(fontSize * 0.06f, 1.5f, 2.6f);
-    }
-    return t;
-}
-
 // A pressable picture: the image is the button's graphic.
-ui::Button* Pressable(ui::Image* img, std::function<void()> onClick) {
-    img->raycastTarget = true;
-    auto* b = img->node()->AddComponent<ui::Button>();
-    b->targetGraphic = img;
-    b->onClick.AddListener(std::move(onClick));
-    return b;
-}
-
 void Rotate(Node* n, float degrees) { n->SetLocalEulerAngles(Vec3(0.f, 0.f, degrees)); }
 
 // A coloured square button with a white icon and a caption under it.
