@@ -5,24 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/signal.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphics.h"
 
 namespace engine::ui {
 
-// A list of callbacks, invoked in the order they were added.
-template <typename... A> class Event {
-public:
-    void AddListener(std::function<void(A...)> fn) { listeners_.push_back(std::move(fn)); }
-    void RemoveAllListeners() { listeners_.clear(); }
-    size_t listenerCount() const { return listeners_.size(); }
-    void Invoke(A... a) const {
-        auto copy = listeners_;  // a listener may change the list
-        for (auto& l : copy) l(a...);
-    }
-private:
-    std::vector<std::function<void(A...)>> listeners_;
-};
+// A widget's event (a press, a new value): the engine's signal, so a screen can hold a scoped
+// connection to it or add a listener for the widget's whole life.
+template <typename... A> using Event = engine::Signal<A...>;
 
 // Shared behaviour of pressable widgets: the interactable flag and the colour tint of the
 // target graphic for the normal, pressed and disabled looks.
