@@ -52,7 +52,17 @@ int ArenaRanking::HoursComponent(std::chrono::system_clock::duration elapsed) {
     return int(hours % 24);
 }
 
+void ArenaRanking::MendBottomRecord() {
+    std::vector<ArenaData100> table = data_.LoadAllDataRank();
+    if (table.size() != size_t(kTop) || prefs_.GetInt(SS::saveArenaRank) == kTop) return;
+    if (Points(table, kTop) < Points(table, kTop - 1)) return;
+    engine::log::Info("The arena's rank {} had {} points, not below rank {}'s {}: it gets a new occupant", kTop,
+                      Points(table, kTop), kTop - 1, Points(table, kTop - 1));
+    Save(NewOccupant(kTop, table[size_t(kTop) - 1], table));
+}
+
 bool ArenaRanking::CheckAndRefreshArenaData() {
+    MendBottomRecord();
     auto now = now_();
     auto last = DecodeDateTimeText(prefs_.GetString(SS::saveLastRefreshRank));
     if (!last || *last > now) {
@@ -109,17 +119,22 @@ ArenaData100 ArenaRanking::NewOccupant(int rank, const ArenaData100& replaced, c
         else if (m <= 0) m = DrawMonster(rank, rng_);
         *Slot(r, i) = m;
     }
-    // Points strictly between the neighbours (or the ends' open sides). A table whose
-    // neighbours leave no room (equal or adjacent points: never the case while the points
-    // fall strictly) keeps the replaced record's points, so its order is what it was.
+    // Points strictly between the neighbours, or on the open side of an end within 100 of the
+    // replaced record's points. The replaced record may lie far beyond its one neighbour (the
+    // player's old copy after a climb from rank 100 or a fall from rank 1): the draw then takes
+    // the 100 points next to that neighbour instead, so the table still falls strictly. Only
+    // neighbours with no room between them (never the case while the points fall strictly)
+    // keep the replaced record's points.
     const int p = replaced.pointArena;
     int lo, hi;  // the draw is uniform in [lo, hi)
     if (rank == kTop) {
         lo = p - 100;
         hi = Points(table, kTop - 1) - 1;
+        if (hi <= lo) lo = hi - 100;
     } else if (rank == 1) {
         lo = Points(table, 2) + 1;
         hi = p + 100;
+        if (hi <= lo) hi = lo + 100;
     } else {
         lo = Points(table, rank + 1) + 1;
         hi = Points(table, rank - 1);

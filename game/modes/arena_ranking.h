@@ -30,8 +30,12 @@ public:
     // The whole hours of `elapsed` modulo 24 (0..23; negative for a span into the past).
     static int HoursComponent(std::chrono::system_clock::duration elapsed);
     // Churns once when the hours component of the time since the last churn is at least 1,
-    // and then stores the current time. True when it churned.
+    // and then stores the current time. True when it churned. First mends a bottom record
+    // that is not below rank 99's (see MendBottomRecord).
     bool CheckAndRefreshArenaData();
+    // Tables saved by earlier versions could keep the player's old copy at rank 100 with points
+    // far above rank 99's; such a record (not the player's own) gets a new occupant.
+    void MendBottomRecord();
     // One churn: three to ten passes, each putting a new occupant on a random rank other than
     // the player's. Returns the number of passes run.
     int ArenaRefreshRank();

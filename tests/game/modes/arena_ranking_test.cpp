@@ -211,6 +211,17 @@ TEST_F(ArenaRankingTest, NewOccupantPointsLieStrictlyBetweenTheNeighbours) {
         }
         EXPECT_TRUE(seen.count(c.lo) && seen.count(c.hi)) << "both ends are drawn at rank " << c.rank;
     }
+    // The replaced record far beyond its one neighbour (the player's old copy after a climb
+    // from 100, or a fall from 1): the 100 points next to that neighbour instead.
+    struct Edge {
+        int rank, replaced, lo, hi;
+    };
+    for (Edge e : {Edge{100, 5005, 3909, 4008}, Edge{1, 1200, 4981, 5080}}) {
+        std::set<int> seen;
+        for (int k = 0; k < 2000; ++k) seen.insert(ranking->NewOccupant(e.rank, Record(e.rank, {1, 1, 1, 1, 1}, e.replaced), t).pointArena);
+        EXPECT_EQ(*seen.begin(), e.lo) << "rank " << e.rank;
+        EXPECT_EQ(*seen.rbegin(), e.hi) << "rank " << e.rank;
+    }
     // Neighbours with no room between them: the replaced record's points stay.
     t[48].pointArena = 4502;
     t[50].pointArena = 4501;
@@ -239,6 +250,48 @@ TEST_F(ArenaRankingTest, AnOutsidePlayerReachingRankHundredsPointsEntersThere) {
     EXPECT_EQ((std::array{r.monster1Arena, r.monster2Arena, r.monster3Arena, r.monster4Arena, r.monster5Arena}),
               (std::array{11, 12, 13, 14, 15}));
     ExpectStrictlyFalling(All());
+}
+
+TEST_F(ArenaRankingTest, AnOutsidePlayerFarAboveTheTableClimbsToTheTopAndLeavesItWhole) {
+    // 5200 points: far above rank 99's 4010, and above rank 1's 4990.
+    Stand(1500, 5200);
+    ranking->ApplyWin();
+    EXPECT_EQ(Rank(), 1);
+    auto t = All();
+    ExpectStrictlyFalling(t);
+    EXPECT_EQ(t[0].nameArena, "Me");
+    EXPECT_LT(t[99].pointArena, 4010) << "rank 100 is not left with the player's entry copy";
+    // A loss at the top keeps rank 1: rank 100's points stay far below.
+    ranking->ApplyLoss();
+    EXPECT_EQ(Rank(), 1);
+    // Churns, wins and losses keep the table strictly falling, down to where the player falls out.
+    engine::Random plan(99);
+    for (int step = 0; step < 1000 && Rank() <= 100; ++step) {
+        int what = plan.Range(0, 10);
+        if (what < 1) ranking->ArenaRefreshRank();
+        else if (what < 2) ranking->ApplyWin();
+        else ranking->ApplyLoss();
+        if (step % 10 == 0 || Rank() > 100) {
+            ASSERT_NO_FATAL_FAILURE(ExpectStrictlyFalling(All())) << "step " << step;
+        }
+    }
+    EXPECT_GT(Rank(), 100) << "the player leaves at the bottom";
+}
+
+TEST_F(ArenaRankingTest, TheRefreshCheckMendsABottomRecordAboveRankNinetyNine) {
+    // A table saved with the player's old copy left at rank 100 (5005 under rank 99's 4010).
+    Stand(1, 5100);
+    data->SaveDataRankArena(1, 42, "Me", 11, 12, 13, 14, 15, 5100);
+    data->SaveDataRankArena(100, 42, "Me", 11, 12, 13, 14, 15, 5005);
+    prefs->SetString(SS::saveLastRefreshRank, game::EncodeDateTimeText(now));  // no churn is due
+    EXPECT_FALSE(ranking->CheckAndRefreshArenaData());
+    auto t = All();
+    ExpectStrictlyFalling(t);
+    EXPECT_NE(t[99].nameArena, "Me");
+    EXPECT_EQ(t[0].nameArena, "Me");
+    // The player at rank 1 then loses and stays in the table.
+    ranking->ApplyLoss();
+    EXPECT_EQ(Rank(), 1);
 }
 
 TEST_F(ArenaRankingTest, AWinClimbsPastEveryRecordWithFewerOrEqualPoints) {
