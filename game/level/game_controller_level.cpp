@@ -103,7 +103,6 @@ void GameController::LoadLevel() {
     DropMapAndBoss(*this);
     int n = LevelNumber();
     int t = LevelKind();
-    levelType = t == 0 ? "Normal" : t == 1 ? "Boss" : t == 2 ? "SuperBoss" : "";
     engine::Scene& s = *node()->scene();
     if (t == 0) {
         currentMap = SpawnMap(*this, allNormalMaps);

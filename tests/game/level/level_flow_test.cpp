@@ -81,7 +81,6 @@ TEST(LevelLoad, AWaveOfKinds557OnTheFirstSpawnPoints) {
         gc.ResetMonsterBallBoss(true);
         gc.LoadLevel();
         g.ts().Step();
-        EXPECT_EQ(gc.levelType, "Normal");
         auto& list = gc.listEnemyMonster;
         ++counts[list.size()];
         for (size_t i = 0; i < list.size(); ++i) {
@@ -116,12 +115,11 @@ TEST(LevelLoad, TheEvolvedCountGoesToTheFirstMonstersThatCanEvolve) {
 }
 
 TEST(LevelLoad, BossLevelsMakeTheirBossAndSpawnNoWave) {
-    struct Case { int type; const char* levelType; };
+    struct Case { int type; const char* name; };
     for (Case c : {Case{1, "Boss"}, Case{2, "SuperBoss"}}) {
-        SCOPED_TRACE(c.levelType);
+        SCOPED_TRACE(c.name);
         NormalGame g(GameFixture::ScriptWith(5, {{3, "5,6,,,,,,,,,,,1," + std::to_string(c.type)}}), 3);
         auto& gc = g.gc();
-        EXPECT_EQ(gc.levelType, c.levelType);
         EXPECT_TRUE(gc.listEnemyMonster.empty());
         ASSERT_NE(gc.currentBoss, nullptr);
         EXPECT_EQ(gc.currentBoss->node()->sourceTemplate(), gc.allBoss[size_t(c.type - 1)]->node()->sourceTemplate());
@@ -140,7 +138,7 @@ TEST(LevelLoad, PastRow465TypeAndEvolvedCountComeFromRow466) {
     // Row 466 says normal with one evolved; row 470 says boss with none: 470 plays as row 466.
     NormalGame g(GameFixture::ScriptWith(472, {{466, "1,,,,,,,,,,,,1,0"}, {470, "5,,,,,,,,,,,,0,1"}}), 470);
     auto& gc = g.gc();
-    EXPECT_EQ(gc.levelType, "Normal");
+    EXPECT_EQ(gc.LevelKind(), 0);
     EXPECT_EQ(gc.currentBoss, nullptr);
     auto ids = WildIds(gc);
     ASSERT_FALSE(ids.empty());
