@@ -258,6 +258,17 @@ size_t TweenManager::ActiveCount() const {
     return n;
 }
 
+bool TweenManager::AnyRunningUnder(const Node* root, float longest) const {
+    if (!root) return false;
+    auto under = [&](const TweenPtr& t) {
+        if (t->killed_ || !t->hasNode_) return false;
+        if (t->loops_ < 1 || t->delay_ + t->duration_ * float(t->loops_) > longest) return false;
+        auto n = t->node_.lock();
+        return n && n->IsAlive() && (n.get() == root || n->IsChildOf(root));
+    };
+    return std::any_of(tweens_.begin(), tweens_.end(), under) || std::any_of(pending_.begin(), pending_.end(), under);
+}
+
 void TweenManager::Update(float dt, float unscaledDt) {
     updating_ = true;
     for (size_t i = 0; i < tweens_.size(); ++i) {

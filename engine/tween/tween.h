@@ -103,6 +103,10 @@ public:
     int KillTarget(const void* target, bool complete = false);
     void KillAll(bool complete = false);
     size_t ActiveCount() const;
+    // Whether a tween tied to `root` or to a node under it is still running (one waiting out
+    // its delay counts). Tweens longer than `longest` seconds in all, delay and loops included,
+    // are left out: they are timers or standing animations, not moves.
+    bool AnyRunningUnder(const Node* root, float longest) const;
 
     void Update(float dt, float unscaledDt);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/node.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/graphics.h"
 
 namespace engine::ui {
@@ -112,6 +113,22 @@ Node* EventSystem::HitTest(Vec2 p) {
 
 Node* EventSystem::Raycast(Vec2 screen) { return HitTest(screen); }
 
+void EventSystem::HoldPointerDuringSlides(Node* root) {
+    if (!root) return;
+    for (auto& w : slideHolders_)
+        if (w.lock().get() == root) return;
+    slideHolders_.push_back(root->weak());
+}
+
+bool EventSystem::Sliding() const {
+    if (!scene_) return false;
+    for (auto& w : slideHolders_) {
+        auto n = w.lock();
+        if (n && n->IsAlive() && n->activeInHierarchy() && scene_->tweens().AnyRunningUnder(n.get(), slideSeconds)) return true;
+    }
+    return false;
+}
+
 void EventSystem::Route(const InputEvent& e) {
     switch (e.type) {
         case InputEvent::Type::Key:
@@ -151,6 +168,10 @@ void EventSystem::Route(const InputEvent& e) {
 
     if (e.type == InputEvent::Type::PointerDown) {
         if (id < 0) mouseDown_ = true;
+        if (Sliding()) {
+            presses_.erase(id);  // its release then goes nowhere
+            return;
+        }
         Press pr;
         pr.hit = HitTest(e.position);
         pr.data.pointerId = id;
@@ -221,6 +242,10 @@ void EventSystem::Input() {
 }
 
 void EventSystem::OnNodeDestroyed(Node* n) {
+    std::erase_if(slideHolders_, [n](const std::weak_ptr<Node>& w) {
+        auto s = w.lock();
+        return !s || s.get() == n;
+    });
     for (auto& [id, p] : presses_)
         if (p.hit == n) p.hit = nullptr;
 }

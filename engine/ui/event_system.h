@@ -92,6 +92,15 @@ public:
     // input method shows its candidates beside it.
     std::function<void(Vec2 min, Vec2 size)> onTextInputArea;
 
+    // Views whose own slides hold the pointer (screens, popups). While one of them is shown and a
+    // tween of at most `slideSeconds` moves something inside it, no press starts anywhere: a tap
+    // never lands on what a sliding part is about to cover or has just uncovered, and a button
+    // still on its way is not pressable at all. Presses already held go on as before.
+    void HoldPointerDuringSlides(Node* root);
+    float slideSeconds = 1.f;
+    // Whether a held view is sliding now (presses are dropped).
+    bool Sliding() const;
+
     // The node hit at a screen point (the first graphic that takes the pointer), or nullptr.
     Node* Raycast(Vec2 screen);
 
@@ -117,6 +126,7 @@ private:
     std::function<void()> onBack_;
     std::weak_ptr<Component> selected_;
     std::vector<UIElement> elements_;
+    std::vector<std::weak_ptr<Node>> slideHolders_;
 };
 
 // The nearest component of type T at or above `n` that is enabled and active.

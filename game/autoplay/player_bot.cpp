@@ -45,7 +45,14 @@ void PlayerBot::StepSeconds(float seconds) {
 
 static engine::ui::EventSystem& Events(engine::Scene& s) { return engine::ui::EventSystem::Of(s); }
 
+// A player waits for a sliding screen to settle before touching it (presses made meanwhile
+// are dropped).
+void PlayerBot::WaitForStillScreen() {
+    StepUntil([&] { return !Events(scene_).Sliding(); }, 2.f);
+}
+
 void PlayerBot::Tap(engine::Node* element) {
+    WaitForStillScreen();
     engine::ui::Rect r = engine::ui::RectTransform::Of(element)->ScreenRect();
     Events(scene_).Click(r.center());
     Step();
@@ -71,6 +78,7 @@ bool PlayerBot::RevealSlot(BtnChoseMonster* slot) {
         // Press on the strip, drag by the shift, come to rest before lifting so the list does
         // not glide on, and wait until it stands still.
         Vec2 at(view.center().x, view.center().y);
+        WaitForStillScreen();
         Events(scene_).PointerDown(at);
         Step();
         const int moves = 10;
@@ -220,6 +228,7 @@ bool PlayerBot::ChooseAndHold(BtnChoseMonster* slot, float maxSeconds) {
 
 void PlayerBot::Press() {
     pointer_ = Vec2(360.f, 700.f);  // every gesture starts in the middle of the play area
+    WaitForStillScreen();
     Events(scene_).PointerDown(pointer_);
     Step();
 }

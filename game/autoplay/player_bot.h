@@ -32,6 +32,7 @@ public:
     }
 
     void Tap(engine::Node* element);
+    void WaitForStillScreen();
     // Drags the monster bar sideways, as a finger does, until the slot stands whole in view
     // (entries scrolled out are neither drawn nor hit); false when it cannot be brought in.
     bool RevealSlot(BtnChoseMonster* slot);

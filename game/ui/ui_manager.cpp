@@ -124,8 +124,13 @@ void UIManager::ShowScreen(ScreenX s) {
     ScreenX ids[] = {ScreenX::SHome, ScreenX::SIngame, ScreenX::SLose, ScreenX::SWin, ScreenX::SEvolve, ScreenX::SShop,
                      ScreenX::SCollection, ScreenX::SExchange, ScreenX::SSpin, ScreenX::SGloves, ScreenX::SArena};
     currentScreen = s;
+    auto& events = engine::ui::EventSystem::Of(*node()->scene());
     for (size_t i = 0; i < std::size(screens); ++i)
-        if (screens[i]) screens[i]->Show(ids[i] == s);
+        if (screens[i]) {
+            // While a screen slides in or out, taps wait for it to settle.
+            events.HoldPointerDuringSlides(screens[i]->node());
+            screens[i]->Show(ids[i] == s);
+        }
     // A tutorial hint goes with its screen; home shows its own again while the first play waits.
     if (tutorial::IsHint(currentPopup) && tutorial::ScreenOf(currentPopup) != s) ShowPopup(Popup::None);
     if (s == ScreenX::SHome && currentPopup == Popup::None && SHome::IsFirstPlay()) ShowPopup(Popup::PTutorial5);
@@ -137,8 +142,12 @@ void UIManager::ShowPopup(Popup p) {
         SHome::IsFirstPlay())
         p = Popup::PTutorial5;
     UIController* popups[] = {pSettings, pChangeInfo, pArenaLoading, pDaily, pTutorial1, pTutorial2, pTutorial3, pTutorial4, pTutorial5};
+    auto& events = engine::ui::EventSystem::Of(*node()->scene());
     for (size_t i = 0; i < std::size(popups); ++i)
-        if (popups[i]) popups[i]->Show(int(i) + 1 == int(p));
+        if (popups[i]) {
+            events.HoldPointerDuringSlides(popups[i]->node());
+            popups[i]->Show(int(i) + 1 == int(p));
+        }
     currentPopup = p;
     if (p == Popup::PChangeInfo) ShowMonsterView(EnumMonsterView::NormalMonsterView);
 }

@@ -1,6 +1,7 @@
 // Hit-testing and routing of pointer events, driven through the event system.
 #include <gtest/gtest.h>
 
+#include "engine/ui/tweens.h"
 #include "tests/engine/ui_support.h"
 
 using namespace engine;
@@ -162,3 +163,56 @@ TEST_F(UiEvents, DestroyedButtonDuringPressIsSafe) {
 }
 
 }  // namespace
+
+// A view that slides in over a button on another canvas: while it moves, no press starts
+// anywhere (neither the sliding button nor what lies under its path takes it); a press held
+// from before goes on; long timers on the view hold nothing.
+TEST_F(UiEvents, ASlidingViewHoldsNewPressesUntilItSettles) {
+    int below = 0, sliding = 0;
+    MakeButton("Below", Vec2(0.f), &below);
+    Canvas* top = CreateCanvas(s, "ScreenCanvas");
+    top->sortingOrder = 10;
+    RectTransform* view = CreateRect(top->node(), "View");
+    view->Stretch();
+    Button* b = CreateButton(view->node(), "Sliding", "Go", Vec2(0.f, -500.f), Vec2(200.f, 100.f));
+    b->onClick.AddListener([&] { ++sliding; });
+    events->HoldPointerDuringSlides(view->node());
+
+    int held = 0;
+    MakeButton("Held", Vec2(0.f, 400.f), &held);
+    events->PointerDown(At(0.f, 400.f), 3);  // a second finger
+    ts.Step();
+    auto* rt = b->node()->GetComponent<RectTransform>();
+    TweenAnchorPos(rt, Vec2(0.f), 0.5f);
+    ts.Step();
+    ASSERT_TRUE(events->Sliding());
+    for (int i = 0; i < 20 && events->Sliding(); ++i) {
+        events->Click(rt->ScreenRect().center());  // where the button is drawn now
+        events->Click(At(0.f, 0.f));               // where it is going, over Below
+        ts.Step();
+    }
+    events->PointerUp(At(0.f, 400.f), 3);
+    ts.Step();
+    EXPECT_EQ(held, 1) << "a press from before the slide completes";
+    EXPECT_EQ(below, 0);
+    EXPECT_EQ(sliding, 0);
+
+    ts.StepSeconds(0.5f);
+    EXPECT_FALSE(events->Sliding());
+    events->Click(At(0.f, 0.f));
+    ts.Step();
+    EXPECT_EQ(sliding, 1) << "settled, the button takes the tap where it stands";
+    EXPECT_EQ(below, 0);
+
+    // A timer longer than a slide, and a hidden view's slide, hold nothing.
+    TweenAnchorPos(rt, rt->anchoredPosition, events->slideSeconds + 1.f);
+    ts.Step();
+    EXPECT_FALSE(events->Sliding());
+    TweenAnchorPos(rt, Vec2(0.f, 300.f), 0.5f);
+    view->node()->SetActive(false);
+    ts.Step();
+    EXPECT_FALSE(events->Sliding());
+    events->Click(At(0.f, 0.f));
+    ts.Step();
+    EXPECT_EQ(below, 1);
+}

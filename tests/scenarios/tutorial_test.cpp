@@ -28,12 +28,13 @@ using testing_support::PlayerBot;
 using SS = game::StaticString;
 
 namespace {
-// Notes every hint as it opens, whatever the player is doing at the time.
+// Notes every hint of the level as it opens, whatever the player is doing at the time (home's
+// own hint, there while the player waits for home to settle, is not one of them).
 struct HintWatcher : engine::Component {
     std::vector<Popup> seen;
     void Update() override {
         Popup p = UIManager::ins ? UIManager::ins->currentPopup : Popup::None;
-        if (p != Popup::None && (seen.empty() || seen.back() != p)) seen.push_back(p);
+        if (p != Popup::None && p != Popup::PTutorial5 && (seen.empty() || seen.back() != p)) seen.push_back(p);
     }
 };
 }  // namespace
@@ -103,13 +104,13 @@ TEST(Tutorial, AFreshInstallPlaysTheTutorialThroughItsHintsToItsFirstWin) {
     ASSERT_EQ(caught.size(), 1u);
     EXPECT_EQ(caught[0], gc.allMonster[0]->ID);
     // The hints came in their order: the first press, the aiming lesson, the catch, the fight.
-    // (The first hint opens and closes between two frames of the watcher; the player saw it.)
     ASSERT_FALSE(hints.empty());
     EXPECT_EQ(hints[0], Popup::PTutorial1);
     auto& seen = watcher->seen;
-    ASSERT_GE(seen.size(), 3u);
-    EXPECT_EQ(seen[0], Popup::PTutorial2);
-    EXPECT_EQ(seen[1], Popup::PTutorial3);
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(seen[0], Popup::PTutorial1);
+    EXPECT_EQ(seen[1], Popup::PTutorial2);
+    EXPECT_EQ(seen[2], Popup::PTutorial3);
     EXPECT_NE(std::find(seen.begin(), seen.end(), Popup::PTutorial4), seen.end());
 }
 

@@ -269,8 +269,10 @@ protected:
         bar->AddMonsterToBtn(m->monsterName, m->ID, m->avatar[0], Slot(i));
     }
 
-    // A pointer tap at the centre of a UI element, then one frame.
+    // A pointer tap at the centre of a UI element, then one frame; like a player, it waits for
+    // a sliding screen to settle first.
     void Tap(engine::Node* element) {
+        ts.StepUntil([&] { return !engine::ui::EventSystem::Of(ts.scene()).Sliding(); }, 2.f);
         engine::ui::Rect r = engine::ui::RectTransform::Of(element)->ScreenRect();
         engine::ui::EventSystem::Of(ts.scene()).Click(r.center());
         ts.Step();

@@ -33,11 +33,16 @@ public:
         version = f.scene().FindObjectOfType<Version>(true);
     }
 
-    // A press and release at the centre of the element, routed on the next frame.
+    // A press and release at the centre of the element, routed on the next frame. Like a player,
+    // it waits for a sliding screen to settle first (a press during a slide is dropped).
     void Tap(engine::Component* c) {
+        Settle();
         auto* rt = c->node()->GetComponent<engine::ui::RectTransform>();
         engine::ui::EventSystem::Of(f.scene()).Click(rt->ScreenRect().center());
         f.ts().Step();
+    }
+    void Settle() {
+        f.ts().StepUntil([&] { return !engine::ui::EventSystem::Of(f.scene()).Sliding(); }, 2.f);
     }
     static engine::ui::RectTransform* Rect(engine::Node* n) { return n->GetComponent<engine::ui::RectTransform>(); }
     static engine::ui::RectTransform* Rect(engine::Component* c) { return Rect(c->node()); }
