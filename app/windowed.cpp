@@ -37,7 +37,7 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir, const 
     // for good when it boots).
     if (!opt.demo) {
         engine::FolderLock::Outcome lock;
-        if (!engine::FolderLock::Acquire(dataDir, lock, error) && lock == engine::FolderLock::Outcome::HeldByOther) {
+        if (!engine::FolderLock::Acquire(dataDir, lock, error) && engine::FolderLock::Refuses(lock)) {
             std::fprintf(stderr, "velmora: %s\n", error.c_str());
             return 1;
         }

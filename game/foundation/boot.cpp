@@ -52,7 +52,7 @@ std::unique_ptr<scene::GameRuntime> BootGame(engine::Scene& scene, const std::fi
     }
     engine::FolderLock::Outcome lock;
     rt->folderLock = engine::FolderLock::Acquire(dataDir, lock, error);
-    if (lock == engine::FolderLock::Outcome::HeldByOther) return nullptr;
+    if (engine::FolderLock::Refuses(lock)) return nullptr;
     if (!rt->folderLock) {
         // No lock file (a full disk, say): play on; the store reports what cannot be saved.
         engine::log::Warn("Playing without the data folder's lock: {}", error);

@@ -4,7 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <filesystem>
 #include <string>
 
@@ -82,4 +86,44 @@ TEST(FolderLock, AHeadlessRunThatCouldNotSaveExitsNonZero) {
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos) << e.path();
     fs::remove_all(dir);
+}
+
+// Whatever sits at the lock's path that is not a plain file of its own refuses the start, so
+// two games can never share the folder through it, and nothing it points at is touched.
+TEST(FolderLock, SomethingElseAtTheLockPathRefusesTheStart) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& lock, const fs::path& elsewhere)> make;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"folder", [](const fs::path& l, const fs::path&) { fs::create_directory(l); }, "a folder"},
+        {"fifo", [](const fs::path& l, const fs::path&) { ASSERT_EQ(::mkfifo(l.c_str(), 0644), 0); }, "a FIFO"},
+        {"link", [](const fs::path& l, const fs::path& e) { fs::create_symlink(e, l); }, "a symbolic link"},
+        {"device", [](const fs::path& l, const fs::path&) { fs::create_symlink("/dev/null", l); }, "a symbolic link"},
+        {"hardlink", [](const fs::path& l, const fs::path& e) { fs::create_hard_link(e, l); }, "a hard link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = FreshDir(std::string("other-") + c.name);
+        const fs::path elsewhere = dir.parent_path() / (dir.filename().string() + "-elsewhere.txt");
+        std::ofstream(elsewhere) << "keep me";
+        c.make(dir / FolderLock::kFileName, elsewhere);
+        FolderLock::Outcome outcome;
+        std::string error;
+        EXPECT_FALSE(FolderLock::Acquire(dir, outcome, error));
+        EXPECT_EQ(outcome, FolderLock::Outcome::NotALockFile);
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+
+        std::string err;
+        EXPECT_EQ(RunGame(dir, "--frames 1", err), 1);
+        EXPECT_NE(err.find("not the game's lock file"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(dir / "preferences.sqlite")) << "the game touched nothing";
+        std::ifstream in(elsewhere);
+        std::string kept;
+        std::getline(in, kept);
+        EXPECT_EQ(kept, "keep me");
+        fs::remove_all(dir);
+        fs::remove(elsewhere);
+    }
 }
