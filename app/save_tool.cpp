@@ -31,10 +31,19 @@ int Usage() {
 
 // Reads at most kMaxJsonBytes of a file or of standard input ("-"); `error` says why not.
 bool ReadText(const std::string& source, std::string& text, std::string& error) {
-    int fd = source == "-" ? STDIN_FILENO : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a FIFO or a device: only a regular file (or standard input) is read.
+    int fd = source == "-" ? STDIN_FILENO : ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         error = std::string("cannot read ") + source + ": " + std::strerror(errno);
         return false;
+    }
+    if (fd != STDIN_FILENO) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            error = source + " is not a regular file; JSON is read from a file or from standard input (\"-\")";
+            return false;
+        }
     }
     char buf[65536];
     bool ok = true;

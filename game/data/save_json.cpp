@@ -196,12 +196,41 @@ std::string SaveGameToJsonText(const SaveGame& save, bool* replaced) {
     return SaveGameToJsonImpl(save).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+namespace {
+
+// A save's JSON is an object of arrays of records: three levels. Deeper text is refused before
+// it is parsed, so nothing walks it recursively.
+constexpr int kMaxJsonDepth = 16;
+
+bool NestedWithin(std::string_view text, int most) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > most) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<std::vector<uint8_t>> SaveFileFromJsonText(std::string_view text, SaveFile file,
                                                          const SaveBounds& bounds, std::string* error) {
     auto fail = [&](std::string why) -> std::optional<std::vector<uint8_t>> {
         if (error) *error = std::move(why);
         return std::nullopt;
     };
+    if (!NestedWithin(text, kMaxJsonDepth))
+        return fail("nested deeper than any save's JSON (" + std::to_string(kMaxJsonDepth) + " levels)");
     auto json = ordered_json::parse(text.begin(), text.end(), nullptr, false);
     if (json.is_discarded()) return fail("not valid JSON");
     std::string why;

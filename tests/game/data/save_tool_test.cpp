@@ -77,6 +77,14 @@ TEST_F(SaveTool, WriteRefusesWhatTheGamesReaderWouldRefuse) {
         {"a string of 1 MiB", Arena(std::string(1u << 20, 'a')), SaveFile::Other, true},
         {"not JSON", "{", SaveFile::Other, false},
         {"deep nesting", std::string(100000, '[') + std::string(100000, ']'), SaveFile::Other, false},
+        {"deep objects", [] {
+             std::string t;
+             for (int i = 0; i < 100000; ++i) t += R"({"glovesStatus":)";
+             return t + "1" + std::string(100000, '}');
+         }(), SaveFile::Other, false},
+        {"deep arrays in a member", R"({"glovesStatus":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         SaveFile::Other, false},
+        {"brackets inside a name", Arena(std::string(100, '[') + "\\\"{"), SaveFile::Other, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,8 +104,18 @@ TEST_F(SaveTool, WriteRefusesWhatTheGamesReaderWouldRefuse) {
 TEST_F(SaveTool, WriteBoundsWhatItReadsAndWritesOnlyRegularFiles) {
     std::string err;
     std::string target = (dir / "saveMonsterView.velmora").string();
-    EXPECT_EQ(Save("write /dev/zero " + target, err), 1);
+    EXPECT_EQ(Save("write - " + target + " </dev/zero", err), 1);
     EXPECT_NE(err.find("larger than any save"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(target));
+    // Only a regular file or standard input is read: a device or a FIFO with no writer is
+    // refused at once instead of being read for ever.
+    const std::string fifo = (dir / "input.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& input : {std::string("/dev/zero"), fifo, dir.string()}) {
+        err.clear();
+        EXPECT_EQ(Save("write " + input + " " + target, err), 1) << input;
+        EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+    }
     EXPECT_FALSE(std::filesystem::exists(target));
 
     std::string json = (dir / "bar.json").string();
