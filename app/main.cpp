@@ -110,6 +110,7 @@ static int Run(int argc, char** argv) {
         return 0;
     }
     if (!opt.gallery.empty()) return RunGallery(opt.gallery, opt.seed);
+    RemoveStaleReplayFolders();
     auto dataDir = engine::ResolveDataDir(opt.dataDir);
     if (dataDir.empty()) return 1;
     if (!engine::crash::Install(dataDir / "crashes", error)) std::fprintf(stderr, "velmora: %s\n", error.c_str());

@@ -4,7 +4,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
@@ -41,11 +46,60 @@ int EndSession(replay::Recorder* recorder, const replay::Recording* replaying, c
     if (recorder) recorder->Finish(state);
     std::printf("state: %s\n", state.c_str());
     std::fflush(stdout);
-    if (replaying && !replaying->state.empty() && replaying->state != state) {
+    if (replaying && replaying->state.empty()) {
+        // A session killed or cut short: it plays as far as it went, but proves nothing.
+        std::fprintf(stderr,
+                     "velmora: the recording stops without its final state (the session was cut short); there was "
+                     "nothing to compare\n");
+        return 1;
+    }
+    if (replaying && replaying->state != state) {
         std::fprintf(stderr, "velmora: the replay ends in another state than its recording (%s)\n", replaying->state.c_str());
         return 1;
     }
     return 0;
+}
+
+namespace {
+
+constexpr const char* kReplayPrefix = "velmora-replay-";
+
+// The process id in a replay folder's name "velmora-replay-PID-XXXXXX"; 0 when it has none.
+pid_t OwnerOf(const std::string& name) {
+    if (!name.starts_with(kReplayPrefix)) return 0;
+    const char* p = name.c_str() + std::strlen(kReplayPrefix);
+    char* end = nullptr;
+    long pid = std::strtol(p, &end, 10);
+    return end != p && *end == '-' && pid > 0 ? pid_t(pid) : 0;
+}
+
+// Removes a replay's folder however the replay ends (a return or an exception).
+struct ReplayFolder {
+    fs::path path;
+    ~ReplayFolder() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
+void RemoveStaleReplayFolders() {
+    std::error_code ec;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) return;
+    for (auto it = fs::directory_iterator(tmp, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const pid_t owner = OwnerOf(name);
+        struct stat st {};
+        // Only our own folders (never a link), and only those whose replay is no longer running.
+        if (owner == 0 || ::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        std::error_code rm;
+        fs::remove_all(it->path(), rm);
+        if (!rm) engine::log::Info("Removed the folder of a replay that did not end: {}", it->path().string());
+    }
 }
 
 int RunReplay(const Options& opt,
@@ -61,23 +115,22 @@ int RunReplay(const Options& opt,
         std::fprintf(stderr, "velmora: cannot replay %s: %s\n", opt.replay.c_str(), why.c_str());
         return 1;
     }
-    char tmpl[] = "/tmp/velmora-replay-XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::fprintf(stderr, "velmora: cannot make a folder for the replay's data\n");
+    // Named by its owner, so a folder left by a crash is known for one at the next start.
+    std::error_code ec;
+    std::string tmpl = (fs::temp_directory_path(ec) / (kReplayPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
+    if (ec || !mkdtemp(tmpl.data())) {
+        std::fprintf(stderr, "velmora: cannot make a folder for the replay's data in %s\n",
+                     fs::path(tmpl).parent_path().c_str());
         return 1;
     }
-    fs::path data = tmpl;
-    int rc = 1;
-    if (!replay::WriteDataFolder(r, data, error)) {
+    ReplayFolder data{tmpl};
+    if (!replay::WriteDataFolder(r, data.path, error)) {
         std::fprintf(stderr, "velmora: %s\n", error.c_str());
-    } else {
-        Options o = opt;
-        o.seed = r.seed;
-        o.windowWidth = r.windowWidth;
-        o.windowHeight = r.windowHeight;
-        rc = play(o, data, r);
+        return 1;
     }
-    std::error_code ec;
-    fs::remove_all(data, ec);
-    return rc;
+    Options o = opt;
+    o.seed = r.seed;
+    o.windowWidth = r.windowWidth;
+    o.windowHeight = r.windowHeight;
+    return play(o, data.path, r);
 }

@@ -17,11 +17,15 @@ std::unique_ptr<replay::Recorder> BeginRecording(const Options& opt, const std::
 std::filesystem::path DefaultRecording(const std::filesystem::path& dataDir);
 
 // Ends a session: prints "state: HEX" (the game's state digest), ends the recording with it,
-// and for a replay compares it with the recording's. Returns 1 when a replay ends elsewhere.
+// and for a replay compares it with the recording's. Returns 1 when a replay ends elsewhere or
+// its recording has no state to compare with (a session cut short).
 int EndSession(replay::Recorder* recorder, const replay::Recording* replaying, const std::filesystem::path& dataDir);
 
 // Plays --replay FILE: refuses (exit 1) a recording of another version or other content, puts
-// its data folder in a fresh temporary folder, and runs `play` there with the recording's seed
-// and window.
+// its data folder in a fresh temporary folder (removed however the replay ends), and runs
+// `play` there with the recording's seed and window.
 int RunReplay(const Options& opt,
               const std::function<int(const Options&, const std::filesystem::path&, const replay::Recording&)>& play);
+
+// Removes the temporary folders of replays whose process is gone (a crash leaves its folder).
+void RemoveStaleReplayFolders();

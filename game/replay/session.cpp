@@ -1,6 +1,7 @@
 #include "game/replay/session.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -226,109 +227,226 @@ void Recorder::Finish(const std::string& state) {
 
 // ---- replaying ----------------------------------------------------------------------------
 
-bool Load(const fs::path& file, Recording& r, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = "cannot read the recording " + file.string();
-        return false;
-    }
+namespace {
+
+// Reads one more word into `out`; an absent word reads as empty (an empty file or text is
+// written as nothing). False when something else follows.
+bool AtEnd(std::istringstream& s) {
+    if (s.fail()) return false;
+    if (!s.eof()) s >> std::ws;
+    return s.eof();
+}
+
+bool LastWord(std::istringstream& s, std::string& out) {
+    out.clear();
+    if (AtEnd(s)) return true;
+    s >> out;
+    return AtEnd(s);
+}
+
+bool Finite(double v, double most) { return std::isfinite(v) && std::fabs(v) <= most; }
+
+}  // namespace
+
+bool Parse(std::istream& in, const std::string& name, Recording& r, std::string& error) {
+    using L = RecordingLimits;
+    r = Recording{};
     std::string line;
     if (!std::getline(in, line) || line != kMagic) {
-        error = file.string() + " is not a recording of this game";
+        error = name + " is not a recording of this game";
         return false;
     }
-    bool started = false, ended = false;
-    uint64_t last = 0;
-    // A frame not mentioned keeps the time step of the one before.
-    auto frameAt = [&](uint64_t fr) -> Recording::Frame& {
-        while (r.frames.size() <= fr) {
-            Recording::Frame next;
-            if (!r.frames.empty()) next.dt = r.frames.back().dt;
-            r.frames.push_back(next);
+    bool started = false, ended = false, stated = false;
+    std::vector<std::string> heads;  // the head lines read, each once
+    uint64_t end = 0, bytes = line.size() + 1;
+    size_t events = 0;
+    std::string why;
+    // One frame after another: a frame is made when a line first names it.
+    auto frameAt = [&](uint64_t fr) -> Recording::Frame* {
+        if (fr >= L::kMaxFrames) {
+            why = "frame " + std::to_string(fr) + " is past the most a recording holds (" + std::to_string(L::kMaxFrames) + ")";
+            return nullptr;
         }
-        return r.frames[size_t(fr)];
+        if (!r.frames.empty() && fr < r.frames.back().index) {
+            why = "frame " + std::to_string(fr) + " comes after frame " + std::to_string(r.frames.back().index);
+            return nullptr;
+        }
+        if (r.frames.empty() || r.frames.back().index != fr) {
+            r.frames.emplace_back();
+            r.frames.back().index = fr;
+        }
+        return &r.frames.back();
     };
-    for (int n = 2; std::getline(in, line); ++n) {
+    auto addEvent = [&](Recording::Frame& f, Recording::Frame::Event ev) {
+        if (++events > L::kMaxEvents) {
+            why = "more input events than a recording holds (" + std::to_string(L::kMaxEvents) + ")";
+            return false;
+        }
+        f.events.push_back(std::move(ev));
+        return true;
+    };
+    for (uint64_t n = 2;; ++n) {
+        // A line is read only as far as a line can go.
+        line.clear();
+        bool more = false, full = false;
+        for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+            more = true;
+            if (c == '\n') break;
+            if (line.size() >= L::kMaxLineBytes) {
+                full = true;
+                break;
+            }
+            line.push_back(char(c));
+        }
+        if (!more) break;
+        bytes += line.size() + 1;
+        auto bad = [&](const std::string& reason) {
+            error = name + ": line " + std::to_string(n) + (reason.empty() ? " cannot be read" : ": " + reason);
+            return false;
+        };
+        if (full) return bad("longer than any line of a recording (" + std::to_string(L::kMaxLineBytes >> 20) + " MiB)");
+        if (bytes > L::kMaxBytes)
+            return bad("the recording is larger than any recording (" + std::to_string(L::kMaxBytes >> 20) + " MiB)");
         std::istringstream s(line);
         std::string word;
         s >> word;
-        auto bad = [&] {
-            error = file.string() + ": line " + std::to_string(n) + " cannot be read";
-            return false;
-        };
+        auto rest = [&] { return AtEnd(s); };
         if (!started) {
+            if (word == "start") {
+                for (const char* need : {"version", "seed", "window", "content", "clock"})
+                    if (std::find(heads.begin(), heads.end(), need) == heads.end())
+                        return bad(std::string("the session starts without its ") + need + " line");
+                if (!rest()) return bad("");
+                started = true;
+                continue;
+            }
+            if (word != "file") {
+                if (std::find(heads.begin(), heads.end(), word) != heads.end()) return bad("a second " + word + " line");
+                heads.push_back(word);
+            }
             if (word == "version") s >> r.version;
             else if (word == "seed") s >> r.seed;
-            else if (word == "window") s >> r.windowWidth >> r.windowHeight;
-            else if (word == "content") s >> r.content;
-            else if (word == "clock") s >> r.clock;
-            else if (word == "file") {
-                std::string name, hex, bytes;
-                s >> name >> hex;
-                if (name.empty() || name.find('/') != std::string::npos || name == ".." || !Unhex(hex, bytes)) return bad();
-                r.files.emplace_back(name, bytes);
-            } else if (word == "start") started = true;
-            else return bad();
-            if (s.fail()) return bad();
+            else if (word == "window") {
+                s >> r.windowWidth >> r.windowHeight;
+                if (!s.fail() && (r.windowWidth < L::kMinWindow || r.windowHeight < L::kMinWindow ||
+                                  r.windowWidth > L::kMaxWindow || r.windowHeight > L::kMaxWindow))
+                    return bad("a window of " + std::to_string(r.windowWidth) + " x " + std::to_string(r.windowHeight) +
+                               " (from " + std::to_string(L::kMinWindow) + " to " + std::to_string(L::kMaxWindow) +
+                               " pixels each)");
+            } else if (word == "content") s >> r.content;
+            else if (word == "clock") {
+                s >> r.clock;
+                // From 1970 to the year 9999: a time the clocks can hold.
+                if (!s.fail() && !(r.clock >= 0 && r.clock <= 253402300799.0)) return bad("a clock out of range");
+            } else if (word == "file") {
+                std::string fileName, hex, content;
+                s >> fileName;
+                if (s.fail() || !LastWord(s, hex)) return bad("");
+                if (fileName == "." || fileName == ".." || fileName.size() > 255 ||
+                    fileName.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+                    return bad("a data file named '" + fileName + "'");
+                for (auto& [other, unused] : r.files)
+                    if (other == fileName) return bad("a second file " + fileName);
+                if (r.files.size() >= L::kMaxFiles)
+                    return bad("more data files than a recording holds (" + std::to_string(L::kMaxFiles) + ")");
+                if (!Unhex(hex, content)) return bad("");
+                r.files.emplace_back(fileName, std::move(content));
+                continue;
+            } else return bad("");
+            if (!rest()) return bad("");
             continue;
         }
+        if (stated) return bad("nothing follows the state");
         if (word == "end") {
-            s >> last;
+            if (ended) return bad("a second end line");
+            s >> end;
+            if (!rest()) return bad("");
+            if (end > L::kMaxFrames)
+                return bad("an end past the most frames a recording holds (" + std::to_string(L::kMaxFrames) + ")");
+            if (!r.frames.empty() && end <= r.frames.back().index)
+                return bad("the end (frame " + std::to_string(end) + ") comes before frame " +
+                           std::to_string(r.frames.back().index));
             ended = true;
             continue;
         }
         if (word == "state") {
+            if (!ended) return bad("a state before the end");
             s >> r.state;
+            if (!rest() || r.state.empty() || r.state.size() > 64 || r.state.find_first_not_of("0123456789abcdef") != std::string::npos)
+                return bad("");
+            stated = true;
             continue;
         }
-        if (word != "f") return bad();
+        if (ended) return bad("input after the end");
+        if (word != "f") return bad("");
+        // Frame numbers are read as text so that "-1" is not taken as a huge number.
+        std::string frameText, what;
+        s >> frameText >> what;
         uint64_t fr = 0;
-        std::string what;
-        s >> fr >> what;
-        if (s.fail() || fr > 100000000ull) return bad();
-        Recording::Frame& f = frameAt(fr);
+        auto [p, ec] = std::from_chars(frameText.data(), frameText.data() + frameText.size(), fr);
+        if (s.fail() || ec != std::errc() || p != frameText.data() + frameText.size()) return bad("");
+        Recording::Frame* f = frameAt(fr);
+        if (!f) return bad(why);
         using T = engine::InputEvent::Type;
         if (what == "dt") {
-            s >> f.dt;
-            for (size_t i = size_t(fr) + 1; i < r.frames.size(); ++i) r.frames[i].dt = f.dt;
+            s >> f->dt;
+            if (!s.fail() && !(f->dt >= 0.f && f->dt <= L::kMaxStep))
+                return bad("a time step out of range (0 to " + std::to_string(int(L::kMaxStep)) + " s)");
         } else if (what == "screen") {
-            s >> f.width >> f.height >> f.dpi;
+            s >> f->width >> f->height >> f->dpi;
+            if (!s.fail() && (f->width < 1 || f->height < 1 || f->width > L::kMaxScreen || f->height > L::kMaxScreen ||
+                              !(f->dpi > 0.f && f->dpi <= 16.f)))
+                return bad("a screen out of range");
         } else if (what == "down" || what == "up" || what == "move") {
             Recording::Frame::Event ev;
             ev.e.type = what == "down" ? T::PointerDown : what == "up" ? T::PointerUp : T::PointerMove;
             s >> ev.e.pointerId >> ev.x >> ev.y;
-            f.events.push_back(ev);
+            if (!s.fail() && (!Finite(ev.x, L::kMaxPosition) || !Finite(ev.y, L::kMaxPosition) || ev.e.pointerId < -1))
+                return bad("a pointer out of range");
+            if (!s.fail() && !addEvent(*f, std::move(ev))) return bad(why);
         } else if (what == "wheel") {
             Recording::Frame::Event ev;
             double wx = 0, wy = 0;
             s >> ev.x >> ev.y >> wx >> wy;
+            if (!s.fail() && (!Finite(ev.x, L::kMaxPosition) || !Finite(ev.y, L::kMaxPosition) || !Finite(wx, 1e6) ||
+                              !Finite(wy, 1e6)))
+                return bad("a wheel out of range");
             ev.e = engine::InputEvent::Wheel(engine::Vec2(0.f), engine::Vec2(float(wx), float(wy)));
-            f.events.push_back(ev);
+            if (!s.fail() && !addEvent(*f, std::move(ev))) return bad(why);
         } else if (what == "key") {
             int k = 0;
             s >> k;
-            f.events.push_back({engine::InputEvent::KeyPress(engine::Key(k))});
+            if (!s.fail() && (k < 0 || k > int(engine::Key::End))) return bad("an unknown key");
+            if (!s.fail() && !addEvent(*f, {engine::InputEvent::KeyPress(engine::Key(k))})) return bad(why);
         } else if (what == "text" || what == "compose") {
-            engine::InputEvent e;
             int cursor = 0;
             if (what == "compose") s >> cursor;
             std::string hex, text;
-            s >> hex;
-            if (!Unhex(hex, text)) return bad();
-            e = what == "text" ? engine::InputEvent::TextInput(text) : engine::InputEvent::Compose(text, cursor);
-            f.events.push_back({e});
+            if (s.fail() || !LastWord(s, hex) || !Unhex(hex, text) || cursor < 0) return bad("");
+            engine::InputEvent e = what == "text" ? engine::InputEvent::TextInput(text) : engine::InputEvent::Compose(text, cursor);
+            if (!addEvent(*f, {std::move(e)})) return bad(why);
+            continue;
         } else {
-            return bad();
+            return bad("");
         }
-        if (s.fail()) return bad();
+        if (!rest()) return bad("");
     }
     if (!started) {
-        error = file.string() + " stops before its session starts";
+        error = name + " stops before its session starts";
         return false;
     }
-    if (ended && r.frames.size() < last) frameAt(last - 1);
-    if (ended && r.frames.size() > last) r.frames.resize(size_t(last));
+    r.frameCount = ended ? end : r.frames.empty() ? 0 : r.frames.back().index + 1;
     return true;
+}
+
+bool Load(const fs::path& file, Recording& r, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    std::error_code ec;
+    if (!in || !fs::is_regular_file(file, ec)) {
+        error = "cannot read the recording " + file.string() + (in ? ": not a regular file" : "");
+        return false;
+    }
+    return Parse(in, file.string(), r, error);
 }
 
 std::string Mismatch(const Recording& r, const std::string& version, const std::string& contentDigest) {
@@ -355,20 +473,27 @@ bool WriteDataFolder(const Recording& r, const fs::path& dataDir, std::string& e
 void Play(engine::Scene& scene, const Recording& r, const std::function<bool(float)>& step) {
     auto& screen = engine::Screen::Of(scene);
     auto& events = engine::ui::EventSystem::Of(scene);
-    for (const Recording::Frame& f : r.frames) {
-        if (f.width > 0) {
-            screen.width = f.width;
-            screen.height = f.height;
-            screen.dpiScale = f.dpi;
+    float dt = 1.f / 60.f;
+    size_t next = 0;
+    for (uint64_t i = 0; i < r.frameCount; ++i) {
+        if (next < r.frames.size() && r.frames[next].index == i) {
+            const Recording::Frame& f = r.frames[next++];
+            if (f.dt >= 0.f) dt = f.dt;
+            if (f.width > 0) {
+                screen.width = f.width;
+                screen.height = f.height;
+                screen.dpiScale = f.dpi;
+            }
+            for (const Recording::Frame::Event& ev : f.events) {
+                engine::InputEvent e = ev.e;
+                using T = engine::InputEvent::Type;
+                if (e.type == T::PointerDown || e.type == T::PointerUp || e.type == T::PointerMove || e.type == T::Wheel)
+                    e.position = engine::Vec2(float(ev.x * double(screen.width) / kRefWidth),
+                                              float(ev.y * double(screen.height) / kRefHeight));
+                events.Post(e);
+            }
         }
-        for (const Recording::Frame::Event& ev : f.events) {
-            engine::InputEvent e = ev.e;
-            using T = engine::InputEvent::Type;
-            if (e.type == T::PointerDown || e.type == T::PointerUp || e.type == T::PointerMove || e.type == T::Wheel)
-                e.position = engine::Vec2(float(ev.x * double(screen.width) / kRefWidth), float(ev.y * double(screen.height) / kRefHeight));
-            events.Post(e);
-        }
-        if (!step(f.dt)) return;
+        if (!step(dt)) return;
     }
 }
 

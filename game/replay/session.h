@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <istream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,14 +64,31 @@ private:
     engine::Scene* scene_ = nullptr;
 };
 
+// What a recording can hold; a file beyond these is refused before anything is allocated for
+// it. (A day of play at 60 frames a second is about 5 million frames.)
+struct RecordingLimits {
+    static constexpr uint64_t kMaxBytes = 512ull << 20;      // the whole file
+    static constexpr size_t kMaxLineBytes = 80u << 20;       // one line (a data file's bytes in hex)
+    static constexpr uint64_t kMaxFrames = 1ull << 26;       // frames of a session
+    static constexpr size_t kMaxEvents = 1u << 23;           // input events of a session
+    static constexpr size_t kMaxFiles = 64;                  // files of the data folder
+    static constexpr float kMaxStep = 1.f;                   // one frame's time step, seconds
+    static constexpr int kMinWindow = 64, kMaxWindow = 8192;  // the window, as --window takes it
+    static constexpr int kMaxScreen = 32768;                 // the screen in pixels
+    static constexpr double kMaxPosition = 1e7;              // a pointer, in reference units
+};
+
 struct Recording {
     std::string version, content;
     uint64_t seed = 1;
     int windowWidth = 0, windowHeight = 0;
     double clock = 0;  // seconds since the Unix epoch at the session's start
     std::vector<std::pair<std::string, std::string>> files;  // the data folder: name, bytes
+    // The frames that carry something (a new time step, a new screen, input), in order; the
+    // others keep the time step of the frame before.
     struct Frame {
-        float dt = 1.f / 60.f;
+        uint64_t index = 0;
+        float dt = -1.f;            // below 0: unchanged
         int width = 0, height = 0;  // 0: unchanged
         float dpi = 1.f;
         struct Event {
@@ -80,11 +98,14 @@ struct Recording {
         std::vector<Event> events;
     };
     std::vector<Frame> frames;
-    std::string state;  // empty when the recording stops without its end
+    uint64_t frameCount = 0;  // frames played: the recorded end, else up to the last one written
+    std::string state;        // empty when the recording stops without its end
 };
 
-// Reads a recording; false with a reason.
+// Reads a recording; false with a reason that names the line at fault.
 bool Load(const std::filesystem::path& file, Recording& out, std::string& error);
+// The same from the text of a recording; `name` names it in the reason.
+bool Parse(std::istream& in, const std::string& name, Recording& out, std::string& error);
 
 // Why a recording cannot be played by this game (another version or other content); empty
 // when it can.

@@ -2,6 +2,7 @@
 // alone or beside another replay; windowed sessions record themselves and keep the newest
 // three; a recording of another version or other content is refused.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "tests/support/harness.h"
 
@@ -35,9 +37,9 @@ struct Outcome {
 struct Start {
     FILE* pipe = nullptr;
     fs::path out, err;
-    Start(const fs::path& dir, const std::string& name, const std::string& args)
+    Start(const fs::path& dir, const std::string& name, const std::string& args, const std::string& env = "")
         : out(dir / (name + ".out")), err(dir / (name + ".err")) {
-        std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(VELMORA_BINARY) + " " + args +
+        std::string cmd = env + " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(VELMORA_BINARY) + " " + args +
                           " >" + out.string() + " 2>" + err.string() + "; echo $?";
         pipe = popen(cmd.c_str(), "r");
     }
@@ -58,7 +60,24 @@ struct Start {
     }
 };
 
-Outcome Game(const fs::path& dir, const std::string& name, const std::string& args) { return Start(dir, name, args).Finish(); }
+Outcome Game(const fs::path& dir, const std::string& name, const std::string& args, const std::string& env = "") {
+    return Start(dir, name, args, env).Finish();
+}
+
+std::string Text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The replay folders in `tmp`.
+std::vector<std::string> ReplayFolders(const fs::path& tmp) {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(tmp))
+        if (e.path().filename().string().starts_with("velmora-replay-")) names.push_back(e.path().filename().string());
+    return names;
+}
 
 std::string State(const std::string& out) {
     std::smatch m;
@@ -128,4 +147,52 @@ TEST(RecordReplay, ARecordingOfAnotherVersionOrOtherContentIsRefused) {
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         EXPECT_EQ(State(r.out), "");
     }
+}
+
+// A recording cut short (the session was killed before its end) still plays, but with nothing
+// to compare it never passes for a replay that matched; a broken one is refused by its line.
+TEST(RecordReplay, ARecordingCutShortPlaysButNeverPassesAndABrokenOneIsRefused) {
+    Dir d;
+    const fs::path rec = d.path / "whole.rec";
+    ASSERT_EQ(Game(d.path, "record", "--headless --frames 30 --record " + rec.string() + " --data-dir " + (d.path / "data").string()).status, 0);
+    const std::string text = Text(rec);
+    const size_t end = text.find("\nend ");
+    ASSERT_NE(end, std::string::npos);
+    const fs::path cut = d.path / "cut.rec";
+    std::ofstream(cut, std::ios::binary) << text.substr(0, end + 1);
+    Outcome r = Game(d.path, "cut", "--headless --replay " + cut.string());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("nothing to compare"), std::string::npos) << r.err;
+    EXPECT_NE(State(r.out), "") << "it played to where the recording stops";
+
+    const fs::path broken = d.path / "broken.rec";
+    std::ofstream(broken, std::ios::binary) << text << "f 1 key 1\n";
+    const int lastLine = int(std::count(text.begin(), text.end(), '\n')) + 1;
+    r = Game(d.path, "broken", "--headless --replay " + broken.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("line " + std::to_string(lastLine) + ": nothing follows the state"), std::string::npos) << r.err;
+    EXPECT_EQ(State(r.out), "");
+}
+
+// A replay's temporary folder goes when it ends; one left by a replay that crashed (its process
+// gone) goes at the next start, while one of a replay still running stays.
+TEST(RecordReplay, AReplaysFolderGoesWhenItEndsAndOneLeftByACrashAtTheNextStart) {
+    Dir d;
+    const fs::path tmp = d.path / "tmp";
+    fs::create_directories(tmp);
+    const fs::path rec = d.path / "short.rec";
+    ASSERT_EQ(Game(d.path, "record", "--headless --frames 10 --record " + rec.string() + " --data-dir " + (d.path / "data").string()).status, 0);
+
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string crashed = "velmora-replay-" + std::to_string(gone) + "-abc123";
+    const std::string running = "velmora-replay-" + std::to_string(::getpid()) + "-def456";
+    fs::create_directories(tmp / crashed / "crashes");
+    fs::create_directories(tmp / running);
+
+    Outcome r = Game(d.path, "replay", "--headless --replay " + rec.string(), "TMPDIR=" + tmp.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReplayFolders(tmp), std::vector<std::string>{running});
 }
