@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build play test bench test-sanitize fuzz clean
+.PHONY: deps configure build play test bench test-sanitize fuzz clean web web-libs web-serve web-test
 
 deps:
 	bash tools/install-deps
@@ -33,5 +33,21 @@ test-sanitize: deps
 fuzz: deps
 	bash tools/fuzz/run
 
+# The browser build: libraries from Debian's sources (cached in ~/.cache/velmora/web), the page in
+# $(WEB_BUILD); see tools/web/README.md.
+WEB_BUILD ?= build-web
+
+web-libs: deps
+	bash tools/web/build-libs
+
+web: web-libs
+	. tools/web/em-env && emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-serve: web
+	python3 tools/web/serve $(WEB_BUILD)
+
+web-test: web
+	bash tools/web/test $(WEB_BUILD)
+
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz $(WEB_BUILD)
