@@ -58,27 +58,9 @@ long Millis(double seconds) { return std::max(1L, long(seconds * 1000.0 + 0.5));
 
 }  // namespace
 
-bool IsHttpUrl(std::string_view url) {
-    for (std::string_view scheme : {"http://", "https://"})
-        if (StartsWithNoCase(url, scheme)) {
-            std::string_view rest = url.substr(scheme.size());
-            return !rest.empty() && rest[0] != '/' && rest[0] != '?' && rest[0] != '#' &&
-                   std::none_of(url.begin(), url.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) || c == '\0'; });
-        }
-    return false;
-}
-
-const char* ToString(HttpOutcome outcome) {
-    switch (outcome) {
-        case HttpOutcome::Response: return "response";
-        case HttpOutcome::Canceled: return "canceled";
-        case HttpOutcome::BadUrl: return "bad address";
-        case HttpOutcome::Connect: return "no connection";
-        case HttpOutcome::Timeout: return "timed out";
-        case HttpOutcome::TooLarge: return "body too large";
-        case HttpOutcome::Failed: return "failed";
-    }
-    return "failed";
+long long ParseHttpDate(const std::string& date) {
+    time_t t = curl_getdate(date.c_str(), nullptr);
+    return t == -1 ? -1 : (long long)t;
 }
 
 HttpCall::HttpCall(HttpRequest request, std::function<void(const HttpResponse&)> done) {

@@ -16,6 +16,8 @@ namespace engine::net {
 
 // True for an absolute http:// or https:// address with a host.
 bool IsHttpUrl(std::string_view url);
+// Seconds since 1970 of an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"); -1 when it is none.
+long long ParseHttpDate(const std::string& date);
 
 struct HttpRequest {
     std::string method = "GET";

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <ctime>
 
-#include <curl/curl.h>
 
 #include "engine/core/log.h"
 #include "engine/net/http.h"
@@ -74,9 +73,9 @@ Clock::time_point RetryAfterEnd(const std::string& retryAfter, Clock::time_point
         long long s = retryAfter.size() > 7 ? kMostSeconds : std::min(std::stoll(retryAfter), kMostSeconds);
         return now + std::chrono::seconds(s);
     }
-    time_t at = curl_getdate(retryAfter.c_str(), nullptr);
+    long long at = ParseHttpDate(retryAfter);
     if (at == -1) return now;
-    auto end = Clock::from_time_t(at);
+    auto end = Clock::from_time_t(std::time_t(at));
     return std::clamp(end, now, now + std::chrono::seconds(kMostSeconds));
 }
 

@@ -1,0 +1,10 @@
+// The page's side of the few calls the game makes into it (see pre.js for the state they use).
+mergeInto(LibraryManager.library, {
+  velmora_storage_flush: function () { Module.velmoraFlush(); },
+  velmora_storage_persistent: function () { return Module.velmoraPersistent ? 1 : 0; },
+  velmora_js_stack: function () { return allocateUTF8(new Error().stack || ''); },
+  velmora_frame_cost: function (ms) { if (window.velmoraStats) window.velmoraStats.cost(ms); },
+  // SDL's audio calls these page-runtime helpers.
+  velmora_started__deps: ['$autoResumeAudioContext', '$dynCall'],
+  velmora_started: function () { if (Module.velmoraStarted) Module.velmoraStarted(); },
+});

@@ -1,0 +1,116 @@
+// velmora on a page: the game in the browser's canvas, one frame per animation frame of the
+// page. The data folder (/data) is the browser's storage, mounted and read by the page script
+// before this starts; the content (/content) comes with the page.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/crash/crash_handler.h"
+#include "engine/platform/application.h"
+#include "engine/platform/device.h"
+#include "engine/platform/screen.h"
+#include "engine/platform/window.h"
+#include "engine/render/renderer.h"
+#include "engine/store/durable_web.h"
+#include "engine/store/storage_status.h"
+#include "engine/ui/atlas.h"
+#include "engine/ui/event_system.h"
+#include "game/foundation/boot.h"
+#include "game/scene/content_error.h"
+#include "game/scene/main_scene.h"
+
+extern "C" {
+// page script: what the last frame's callback took, for window.velmoraStats.
+void velmora_frame_cost(double ms);
+// page script: the loading bar ends, the canvas shows.
+void velmora_started();
+void velmora_count_frame();  // state_web.cpp
+}
+
+namespace {
+
+// Everything lives as long as the page; the window outlives the scene (its GL objects).
+struct Game {
+    std::unique_ptr<engine::Window> window;
+    std::unique_ptr<engine::Scene> scene;
+    std::unique_ptr<scene::GameRuntime> runtime;
+    std::vector<engine::InputEvent> input;
+    double last = 0.0;
+    bool warnedStorage = false;
+};
+Game* g_game = nullptr;
+
+void Frame() {
+    Game& g = *g_game;
+    const double start = emscripten_get_now();
+    g.input.clear();
+    g.window->PumpEvents(g.input);  // a page is never closed from inside: closing ends it
+    auto& events = engine::ui::EventSystem::Of(*g.scene);
+    for (auto& e : g.input) events.Post(e);
+    auto& screen = engine::Screen::Of(*g.scene);
+    screen.width = g.window->drawableWidth();
+    screen.height = g.window->drawableHeight();
+    screen.dpiScale = g.window->dpiScale();
+    const double now = engine::Window::Now();
+    const float dt = float(std::clamp(now - g.last, 0.0, 0.1));
+    g.last = now;
+    try {
+        g.scene->Step(dt);
+    } catch (const content::ContentError& e) {
+        engine::log::Error("velmora: {}", e.what());
+        emscripten_cancel_main_loop();
+        throw;
+    }
+    velmora_count_frame();
+    velmora_frame_cost(emscripten_get_now() - start);
+}
+
+}  // namespace
+
+int main() {
+    const std::filesystem::path dataDir = "/data";
+    std::string error;
+    if (!engine::crash::Install(dataDir / "crashes", error)) engine::log::Warn("{}", error);
+    auto* g = new Game;
+    g_game = g;
+    g->scene = std::make_unique<engine::Scene>(1);
+    // The monster portraits take two pages of the UI atlas when the main scene is built.
+    engine::ui::Atlas::Instance().AddPages(2);
+    try {
+        g->runtime = BootGame(*g->scene, dataDir, error);
+    } catch (const content::ContentError& e) {
+        error = e.what();
+    }
+    if (!g->runtime) {
+        engine::log::Error("velmora: {}", error);
+        return 1;
+    }
+    engine::WindowConfig cfg;
+    g->window = engine::Window::Create(cfg, error);
+    if (!g->window) {
+        engine::log::Error("velmora: {}", error);
+        return 2;
+    }
+    auto& events = engine::ui::EventSystem::Of(*g->scene);
+    events.onTextInputChanged = [](bool on) { g_game->window->SetTextInput(on); };
+    events.onTextInputArea = [](engine::Vec2 min, engine::Vec2 size) { g_game->window->SetTextInputArea(min, size); };
+    engine::audio::AudioSystem::Of(*g->scene).Open(engine::audio::Backend::Device);
+    g->scene->AddSystem<engine::Renderer>(g->scene.get());
+    engine::device::SetKeepScreenOn(true);
+    if (!engine::storage::web::Persistent())
+        engine::storage::ReportFailure(engine::storage::Writer::SaveFiles, engine::storage::Fault::Other,
+                                       "cannot keep the data folder in the browser's storage",
+                                       "this browser keeps nothing for this page (private mode?)");
+    g->last = engine::Window::Now();
+    velmora_started();
+    // The browser calls Frame once per animation frame (its own vsync); main returns and the
+    // page lives on.
+    emscripten_set_main_loop(Frame, 0, 0);
+    return 0;
+}

@@ -1,0 +1,118 @@
+// What the page tells a test driving it by touch (window.velmoraState in the page script):
+// the screen, the popup, the play state, where the things to tap are, and what is stored.
+// Read-only: it looks at the game and changes nothing. Positions are CSS pixels of the page
+// from its top left; null when off screen.
+#include <emscripten/emscripten.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/scene.h"
+#include "engine/platform/screen.h"
+#include "engine/render/components.h"
+#include "engine/store/durable_web.h"
+#include "engine/store/preference_store.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/widgets.h"
+#include "game/data/static_string.h"
+#include "game/foundation/kerno.h"
+#include "game/level/game_controller.h"
+#include "game/level/monster_view.h"
+#include "game/monsters/enemy_monster.h"
+#include "game/monsters/monster_info.h"
+#include "game/monsters/monster_util.h"
+#include "game/player/catch_beam.h"
+#include "game/player/player_controller.h"
+#include "game/ui/s_home.h"
+#include "game/ui/ui_manager.h"
+
+namespace {
+
+const char* kScreens[] = {"None", "SHome", "SIngame", "SLose", "SWin", "SEvolve", "SShop", "SCollection", "SExchange", "SSpin", "SGloves", "SArena"};
+const char* kPopups[] = {"None", "PSettings", "PChangeInfo", "PArenaLoading", "PDaily", "PTutorial1", "PTutorial2", "PTutorial3", "PTutorial4", "PTutorial5"};
+
+long long g_frames = 0;
+
+struct Page {
+    engine::Scene& scene;
+    float w, h, k;  // drawable pixels, and pixels per CSS pixel
+
+    // A point in drawable pixels (y up) as CSS pixels (y down); null outside the canvas.
+    nlohmann::json At(engine::Vec2 p) const {
+        if (p.x < 0 || p.y < 0 || p.x > w || p.y > h) return nullptr;
+        return {std::round(double(p.x) / k * 10.0) / 10.0, std::round(double(h - p.y) / k * 10.0) / 10.0};
+    }
+    nlohmann::json At(engine::Node* n) const {
+        if (!n || !n->activeInHierarchy()) return nullptr;
+        auto* rt = engine::ui::RectTransform::Of(n);
+        if (!rt || rt->culled) return nullptr;
+        return At(rt->ScreenRect().center());
+    }
+    nlohmann::json AtWorld(engine::Vec3 world) const {
+        engine::Camera* cam = engine::Camera::Main(scene);
+        if (!cam) return nullptr;
+        engine::Vec3 s = cam->WorldToScreenPoint(world, {w, h});
+        if (s.z <= 0) return nullptr;
+        return At(engine::Vec2(s.x, s.y));
+    }
+};
+
+}  // namespace
+
+extern "C" {
+
+// Counted by the page's frame loop.
+EMSCRIPTEN_KEEPALIVE void velmora_count_frame() { ++g_frames; }
+
+// The state as JSON text; "null" before the game is up. The text lives until the next call.
+EMSCRIPTEN_KEEPALIVE const char* velmora_state() {
+    static std::string text;
+    engine::Scene* scene = Kerno::ActiveScene();
+    GameController* gc = GameController::ins;
+    UIManager* ui = UIManager::ins;
+    if (!scene || !gc || !ui) return "null";
+    auto& screen = engine::Screen::Of(*scene);
+    Page page{*scene, float(screen.width), float(screen.height), std::max(0.01f, screen.dpiScale)};
+    nlohmann::json j;
+    j["screen"] = kScreens[std::clamp(int(ui->currentScreen), 0, int(std::size(kScreens)) - 1)];
+    j["popup"] = kPopups[std::clamp(int(ui->currentPopup), 0, int(std::size(kPopups)) - 1)];
+    j["playing"] = gc->isPlaying;
+    j["catching"] = gc->isCatching;
+    j["tutorial"] = gc->tutorialLevel != 0;
+    j["level"] = gc->prefs ? gc->prefs->GetInt(game::StaticString::saveLevel) : 0;
+    j["buttons"] = nlohmann::json::object();
+    SHome* home = ui->home();
+    if (ui->currentScreen == ScreenX::SHome && home && home->btnPlay) {
+        auto at = page.At(home->btnPlay->node());
+        if (!at.is_null()) j["buttons"]["play"] = at;
+    }
+    j["bar"] = nlohmann::json::array();
+    if (ui->monsterView) {
+        int level = gc->LevelNumber();
+        auto& slots = ui->monsterView->allBallButton;
+        for (size_t i = 1; i < slots.size(); ++i) {
+            BtnChoseMonster* s = slots[i];
+            engine::Node* button = s->thisBtn ? s->thisBtn->node() : s->node();
+            j["bar"].push_back({{"id", s->IDMonster > 0 ? s->IDMonster : -1},
+                                {"locked", s->unlockAtLevel > level},
+                                {"at", page.At(button)}});
+        }
+    }
+    j["wild"] = nlohmann::json::array();
+    for (EnemyMonster* e : gc->listEnemyMonster) {
+        if (!e || !e->node()->activeInHierarchy() || !e->info) continue;
+        j["wild"].push_back({{"id", e->info->ID}, {"at", page.AtWorld(monster_util::MeshCenter(e->node()))}});
+    }
+    j["beam"] = nullptr;
+    if (gc->player && gc->player->laser && gc->player->laser->HitEffect && gc->player->laser->HitEffect->activeInHierarchy())
+        j["beam"] = page.AtWorld(gc->player->laser->HitEffect->position());
+    j["collection"] = gc->LoadMonsterCollection().size();
+    j["storage"] = engine::storage::web::Persistent() ? "ok" : "unavailable";
+    j["frames"] = g_frames;
+    text = j.dump();
+    return text.c_str();
+}
+
+}  // extern "C"
