@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <string>
 
 #include "app/gallery.h"
@@ -24,6 +26,10 @@
 #include "game/services/remote_config_manager.h"
 
 int ReportAutoplay(const autoplay::Result& r) {
+    if (r.unwritten) {
+        std::fprintf(stderr, "autoplay: %d won, %d lost, but the report could not be written\n", r.won, r.lost);
+        return 1;
+    }
     if (r.stalled) {
         std::fprintf(stderr, "autoplay: no level ended within 300 s of game time (%d won, %d lost)\n", r.won, r.lost);
         return 1;
@@ -71,7 +77,10 @@ static int RunHeadless(const Options& opt, const std::filesystem::path& dataDir,
                                        std::chrono::duration<double>(replaying->clock)))
                                  : std::chrono::floor<std::chrono::seconds>(replay::Clock::now());
     std::unique_ptr<replay::Recorder> recorder;
-    if (!opt.record.empty()) recorder = BeginRecording(opt, opt.record, dataDir, start);
+    if (!opt.record.empty()) {
+        recorder = BeginRecording(opt, opt.record, dataDir, start);
+        if (!recorder) return 2;
+    }
     std::string error;
     auto runtime = BootGame(scene, dataDir, error);
     if (!runtime) {
@@ -97,6 +106,39 @@ static int RunHeadless(const Options& opt, const std::filesystem::path& dataDir,
     return rc != 0 ? rc : ReportUnsaved();
 }
 
+// Outputs the user asked for that cannot be written are refused before anything runs.
+static bool OutputsWritable(const Options& opt, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!opt.report.empty()) {
+        const fs::path dir = opt.report;
+        fs::create_directories(dir, ec);
+        if (!fs::is_directory(dir, ec) || ::access(dir.c_str(), W_OK | X_OK) != 0) {
+            error = "--report needs a folder it can write into; " + opt.report +
+                    (fs::exists(fs::symlink_status(dir, ec)) && !fs::is_directory(dir, ec) ? " is not a folder"
+                                                                                           : " cannot be written");
+            return false;
+        }
+    }
+    for (const std::string* file : {&opt.record, &opt.screenshot}) {
+        if (file->empty()) continue;
+        const char* flag = file == &opt.record ? "--record" : "--screenshot";
+        const fs::path p = *file;
+        if (fs::is_directory(p, ec)) {
+            error = std::string(flag) + " needs a file; " + *file + " is a folder";
+            return false;
+        }
+        const fs::path parent = p.has_parent_path() ? p.parent_path() : fs::path(".");
+        const bool there = fs::exists(p, ec);
+        if (there ? ::access(p.c_str(), W_OK) != 0
+                  : (fs::exists(parent, ec) && ::access(parent.c_str(), W_OK | X_OK) != 0)) {
+            error = std::string(flag) + ": " + *file + " cannot be written (" + std::strerror(errno) + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
 static int Run(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "save") == 0) return RunSaveTool(argc - 2, argv + 2);
     Options opt;
@@ -108,6 +150,10 @@ static int Run(int argc, char** argv) {
     if (opt.help) {
         std::fputs(HelpText(), stdout);
         return 0;
+    }
+    if (!OutputsWritable(opt, error)) {
+        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        return 2;
     }
     if (!opt.gallery.empty()) return RunGallery(opt.gallery, opt.seed);
     RemoveStaleReplayFolders();

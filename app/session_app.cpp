@@ -21,10 +21,13 @@ std::unique_ptr<replay::Recorder> BeginRecording(const Options& opt, const fs::p
                                                  replay::Clock::time_point start) {
     std::string error;
     auto r = replay::Recorder::Start(file, opt.seed, opt.windowWidth, opt.windowHeight, dataDir, start, error);
+    const bool asked = !opt.record.empty() && file == fs::path(opt.record);
     if (!r) {
-        engine::log::Error("Not recording this session: {}", error);
+        if (asked) std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        else engine::log::Error("Not recording this session: {}", error);
         return nullptr;
     }
+    r->required = asked;
     engine::log::Debug("Recording this session to {}", file.string());
     engine::crash::SetSessionNote("recording: " + file.string());
     return r;
@@ -43,9 +46,13 @@ fs::path DefaultRecording(const fs::path& dataDir) {
 
 int EndSession(replay::Recorder* recorder, const replay::Recording* replaying, const fs::path& dataDir) {
     std::string state = replay::StateDigest(dataDir);
-    if (recorder) recorder->Finish(state);
+    const bool recorded = !recorder || recorder->Finish(state);
     std::printf("state: %s\n", state.c_str());
     std::fflush(stdout);
+    if (!recorded && recorder->required) {
+        std::fprintf(stderr, "velmora: %s\n", recorder->error().c_str());
+        return 1;
+    }
     if (replaying && replaying->state.empty()) {
         // A session killed or cut short: it plays as far as it went, but proves nothing.
         std::fprintf(stderr,

@@ -7,8 +7,9 @@
 #include "app/options.h"
 #include "game/replay/session.h"
 
-// Starts recording into `file` before the game opens `dataDir`; null (and a logged reason)
-// when the file cannot be written. The crash handler's reports name the recording.
+// Starts recording into `file` before the game opens `dataDir`; null when the file cannot be
+// written, with the reason on standard error when --record asked for it (else in the log).
+// The crash handler's reports name the recording.
 std::unique_ptr<replay::Recorder> BeginRecording(const Options& opt, const std::filesystem::path& file,
                                                  const std::filesystem::path& dataDir, replay::Clock::time_point start);
 
@@ -18,7 +19,8 @@ std::filesystem::path DefaultRecording(const std::filesystem::path& dataDir);
 
 // Ends a session: prints "state: HEX" (the game's state digest), ends the recording with it,
 // and for a replay compares it with the recording's. Returns 1 when a replay ends elsewhere or
-// its recording has no state to compare with (a session cut short).
+// its recording has no state to compare with (a session cut short), or when the recording
+// --record asked for could not be written.
 int EndSession(replay::Recorder* recorder, const replay::Recording* replaying, const std::filesystem::path& dataDir);
 
 // Plays --replay FILE: refuses (exit 1) a recording of another version or other content, puts

@@ -54,9 +54,11 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir, const 
                                        std::chrono::duration<double>(replaying->clock)))
                                  : std::chrono::floor<std::chrono::seconds>(replay::Clock::now());
     std::unique_ptr<replay::Recorder> recorder;
-    if (!opt.demo && !shot && !replaying)
+    if (!opt.demo && !shot && !replaying) {
         recorder = BeginRecording(opt, opt.record.empty() ? DefaultRecording(dataDir) : std::filesystem::path(opt.record), dataDir,
                                   start);
+        if (!recorder && !opt.record.empty()) return 2;
+    }
     if (!opt.demo)
         boot = std::async(std::launch::async, [&] {
             // The monster portraits take two pages of the UI atlas when the main scene is built;

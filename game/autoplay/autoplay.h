@@ -14,6 +14,7 @@ struct Result {
     int lost = 0;
     bool stalled = false;  // no level ended within 300 s of game time
     bool stuck = false;    // one level lost `maxTries` times in a row
+    bool unwritten = false;  // a report asked for could not be written
 };
 
 // One play of a level from PLAY (or try again) to its win or loss.

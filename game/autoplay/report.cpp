@@ -101,6 +101,7 @@ Result RunReport(engine::Scene& scene, int levels, std::function<void()> step, s
         }
         if (writable) fs::rename(part, csv, ec);
         writable = writable && !ec;
+        if (!writable) fs::remove(part, ec);
     };
     save();
     RunOptions options;
@@ -113,7 +114,7 @@ Result RunReport(engine::Scene& scene, int levels, std::function<void()> step, s
     Result r = Run(scene, levels, std::move(step), out, options);
     if (!writable) {
         std::fprintf(log, "report: could not write %s\n", csv.string().c_str());
-        r.stalled = true;
+        r.unwritten = true;
         return r;
     }
     if (r.stuck && !report.Rows().empty())

@@ -180,10 +180,22 @@ bool WriteRecord(const SaveGame& data, const std::string& path, int& err) {
 
 }  // namespace
 
-bool SaveSystem::SaveData(const SaveGame& data, const std::string& path) {
+namespace {
+// Something that is not a save file (a folder, a FIFO, a device) is at the path: it is never
+// replaced, since it is not the game's to remove.
+bool InTheWay(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        engine::log::Error("Cannot write save file {}: it is not a regular file", path);
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+}  // namespace
+
+bool SaveSystem::SaveData(const SaveGame& data, const std::string& path) {
+    if (InTheWay(path)) {
+        // Progress that cannot land there is unsaved progress like any other: kept for a
+        // later write, and reported.
+        Pending()[path] = data;
+        storage::ReportFailure(storage::Writer::SaveFiles, storage::Fault::Other, "cannot write " + path,
+                               std::filesystem::path(path).filename().string() + " is not a regular file");
         return false;
     }
     int err = 0;
@@ -196,10 +208,14 @@ bool SaveSystem::SaveData(const SaveGame& data, const std::string& path) {
     Pending().erase(path);
     // There is room again: what could not be written before goes now.
     for (auto it = Pending().begin(); it != Pending().end();) {
+        if (InTheWay(it->first)) {
+            ++it;
+            continue;
+        }
         if (!WriteRecord(it->second, it->first, err)) return true;
         it = Pending().erase(it);
     }
-    storage::ReportSuccess(storage::Writer::SaveFiles);
+    if (Pending().empty()) storage::ReportSuccess(storage::Writer::SaveFiles);
     return true;
 }
 

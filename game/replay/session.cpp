@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/platform/screen.h"
 #include "engine/store/preference_store.h"
@@ -156,8 +157,26 @@ std::unique_ptr<Recorder> Recorder::Start(const fs::path& file, uint64_t seed, i
     for (const fs::path& p : files)
         std::fprintf(f, "file %s %s\n", p.filename().c_str(), Hex(ReadFile(p)).c_str());
     std::fprintf(f, "start\n");
-    std::fflush(f);
+    if (std::fflush(f) != 0 || std::ferror(f)) {
+        const int err = errno;
+        std::fclose(f);
+        std::error_code rm;
+        if (fs::is_regular_file(fs::symlink_status(file, rm))) fs::remove(file, rm);
+        error = "cannot write the recording " + file.string() + ": " + std::strerror(err ? err : EIO);
+        return nullptr;
+    }
     return std::unique_ptr<Recorder>(new Recorder(f, file));
+}
+
+void Recorder::Fail(int err) {
+    if (!f_) return;
+    std::fclose(f_);
+    f_ = nullptr;
+    error_ = "cannot write the recording " + path_.string() + ": " + std::strerror(err ? err : EIO);
+    // A recording cut by a failed write is no recording of the session: it does not stay.
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(path_, ec))) fs::remove(path_, ec);
+    engine::log::Error("Recording stopped: {}", error_);
 }
 
 Recorder::~Recorder() {
@@ -168,6 +187,7 @@ Recorder::~Recorder() {
 void Recorder::Attach(engine::Scene& scene) {
     scene_ = &scene;
     engine::ui::EventSystem::Of(scene).onRouted = [this](const engine::InputEvent& e) {
+        if (!f_) return;
         using T = engine::InputEvent::Type;
         const unsigned long long fr = frame_;
         auto ref = [&](char axis, float v) {
@@ -195,6 +215,7 @@ void Recorder::Attach(engine::Scene& scene) {
 }
 
 void Recorder::BeforeStep(engine::Scene& scene, float dt) {
+    if (!f_) return;
     auto& screen = engine::Screen::Of(scene);
     if (screen.width != width_ || screen.height != height_ || screen.dpiScale != dpi_) {
         width_ = screen.width;
@@ -212,17 +233,28 @@ void Recorder::BeforeStep(engine::Scene& scene, float dt) {
 
 void Recorder::AfterStep() {
     ++frame_;
-    if (unflushed_ && f_) std::fflush(f_);
+    if (unflushed_ && f_ && (std::fflush(f_) != 0 || std::ferror(f_))) Fail(errno);
     unflushed_ = false;
 }
 
-void Recorder::Finish(const std::string& state) {
+bool Recorder::Finish(const std::string& state) {
     if (scene_) engine::ui::EventSystem::Of(*scene_).onRouted = nullptr;
     scene_ = nullptr;
-    if (!f_) return;
+    if (!f_) return ok();
     std::fprintf(f_, "end %llu\nstate %s\n", static_cast<unsigned long long>(frame_), state.c_str());
-    std::fclose(f_);
+    if (std::fflush(f_) != 0 || std::ferror(f_)) {
+        Fail(errno);
+        return false;
+    }
+    const int closed = std::fclose(f_);
     f_ = nullptr;
+    if (closed != 0) {
+        error_ = "cannot write the recording " + path_.string() + ": " + std::strerror(errno);
+        std::error_code ec;
+        if (fs::is_regular_file(fs::symlink_status(path_, ec))) fs::remove(path_, ec);
+        return false;
+    }
+    return true;
 }
 
 // ---- replaying ----------------------------------------------------------------------------

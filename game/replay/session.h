@@ -48,14 +48,23 @@ public:
     // After each frame: what the frame wrote reaches the file, so a crash keeps it.
     void AfterStep();
     // Ends the recording with the game's state digest and lets go of the scene. A recorder
-    // that is not finished must go before its scene.
-    void Finish(const std::string& state);
+    // that is not finished must go before its scene. False when the recording could not be
+    // written whole.
+    bool Finish(const std::string& state);
     const std::filesystem::path& path() const { return path_; }
+    // Whether every write so far reached the file; once one fails the recording stops, the
+    // file (when it is a plain file) is removed, and `error` says why.
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    // The player asked for this recording (--record): one that fails fails the run.
+    bool required = false;
 
 private:
     Recorder(std::FILE* f, std::filesystem::path path) : f_(f), path_(std::move(path)) {}
+    void Fail(int err);
     std::FILE* f_;
     std::filesystem::path path_;
+    std::string error_;
     uint64_t frame_ = 0;
     bool unflushed_ = false;
     float dt_ = -1.f;
