@@ -5,6 +5,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/store/preference_store.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
@@ -197,4 +198,30 @@ TEST(ArenaMatch, GivingUpIsALossAndTryingAgainChangesNothing) {
     EXPECT_FALSE(m.gc().isInArena);
     EXPECT_EQ(m.Pref(SS::saveArenaPoint), points);
     EXPECT_EQ(m.Pref(SS::saveArenaRank), 20);
+}
+
+TEST(ArenaMatch, TheBackKeyGivesTheMatchUpOnceTheIntroIsOver) {
+    Match m({2}, 1200, 1400);
+    m.EnterWithTeam();
+    m.bot.Tap(m.LobbyButton("btnBattle")->node());
+    ASSERT_TRUE(m.bot.StepUntil([&] { return m.uim().currentScreen == ScreenX::SIngame; }, 12.f));
+    auto back = [&] {
+        engine::ui::EventSystem::Of(m.g.scene()).Key(engine::Key::Back);
+        m.bot.Step();
+    };
+    // During the intro the back button is away and the key waits with it.
+    for (int i = 0; i < 3; ++i) {
+        back();
+        m.bot.StepSeconds(1.f);
+    }
+    EXPECT_TRUE(m.gc().isInArena);
+    EXPECT_EQ(m.uim().currentScreen, ScreenX::SIngame);
+    ASSERT_TRUE(m.bot.StepUntil([&] { return m.gc().isPlaying && !m.gc().isMoving; }, 10.f));
+    ASSERT_TRUE(m.uim().ingame()->btnBack->node()->activeInHierarchy());
+    back();
+    ASSERT_TRUE(m.bot.StepUntil([&] { return m.uim().currentScreen == ScreenX::SArena; }, 3.f));
+    EXPECT_FALSE(m.uim().sLose->node()->activeSelf());
+    EXPECT_FALSE(m.gc().isInArena);
+    EXPECT_GE(m.Pref(SS::saveArenaPoint), 1394) << "given up: an arena loss";
+    EXPECT_LE(m.Pref(SS::saveArenaPoint), 1397);
 }
