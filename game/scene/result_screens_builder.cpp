@@ -195,6 +195,12 @@ ResultScreens BuildResultScreens(engine::Scene& scene, UIManager& uim, const Scr
         lose->spriteTryAgain = {again, again, arena};
         lose->btnTryAgain = BigButton(group->node(), "btnTryAgain", again, Text(jl, "tryAgain", la), Vec2(0.f, 50.f), Vec2(360.f, 120.f), 52.f,
                                       [lose] { lose->BtnWatchVideoRetry(); });
+        lose->txtTryAgain = lose->btnTryAgain->node()->Find("Caption")->GetComponent<ui::Text>();
+        lose->txtTryAgain->bestFit = true;
+        lose->txtTryAgain->wrap = false;
+        lose->txtTryAgain->minFontSize = 28.f;
+        lose->tryAgainText = Text(jl, "tryAgain", la);
+        lose->backToLevelText = Text(jl, "backToLevel", la);
         lose->backButton = BigButton(group->node(), "btnNo", ButtonFace("VmResultNo", col("no")), Text(jl, "no", la), Vec2(0.f, -90.f), Vec2(260.f, 84.f), 38.f,
                   [lose] { lose->BtnNo(); });
         root->node()->SetActive(false);

@@ -590,6 +590,8 @@ SSpin* BuildSpin(Node* parent, const json& root, const json& colors, const conte
     Anchored(badge->node()->GetComponent<ui::RectTransform>(), Vec2(1.f, 1.f), Vec2(-110.f, -80.f), Vec2(160.f, 100.f));
     spin->txtTicket = Label(badge->node(), "txtTicket", "0", Vec2(0.f, 2.f), Vec2(150.f, 80.f), 46.f);
     spin->txtTicket->wrap = false;
+    // What the number counts, under the ticket.
+    Label(badge->node(), "Caption", Text(j, "tickets", w), Vec2(0.f, -72.f), Vec2(200.f, 40.f), 28.f)->wrap = false;
 
     auto* go = Picture(node, "btnSpin", art.play, Vec2(0.f), Vec2(300.f, 110.f));
     spin->btnSpin = Anchored(go->node()->GetComponent<ui::RectTransform>(), Vec2(0.5f, 0.f), Vec2(-175.f, 250.f), Vec2(300.f, 110.f));
@@ -690,6 +692,9 @@ SShop* BuildShop(Node* parent, const json& root, const json& colors, const conte
     shop->content = scroll->content;
     shop->content->sizeDelta.y = 760.f;
     const std::string level = Text(j, "level", w), claim = Text(j, "claim", w);
+    shop->claimText = claim;
+    shop->claimedText = Text(j, "claimed", w);
+    shop->lockedText = Text(j, "locked", w);
     for (size_t i = 0; i < SShop::kOffers.size(); ++i) {
         Vec2 pos(i % 2 ? 165.f : -165.f, i < 2 ? -190.f : -560.f);
         auto* card = Picture(shop->content->node(), "Offer" + std::to_string(i), shop->spriteGray, Vec2(0.f), Vec2(300.f, 340.f));
@@ -701,7 +706,8 @@ SShop* BuildShop(Node* parent, const json& root, const json& colors, const conte
         auto* btn = Picture(card->node(), "btnMonster", art.play, Vec2(0.f, -134.f), Vec2(200.f, 70.f));
         int offer = int(i);
         shop->btnMonster[i] = Pressable(btn, [shop, offer] { shop->BtnMonster(offer); });
-        Label(btn->node(), "Text", claim, Vec2(0.f, 2.f), Vec2(190.f, 64.f), 32.f)->wrap = false;
+        shop->txtState[i] = Label(btn->node(), "Text", claim, Vec2(0.f, 2.f), Vec2(190.f, 64.f), 32.f);
+        shop->txtState[i]->wrap = false;
         shop->imgMonster[i] = card;
     }
 

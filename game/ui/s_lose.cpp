@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/store/preference_store.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/tweens.h"
@@ -41,12 +42,27 @@ void SLose::Show(bool value) {
     if (btnTryAgain && pic < spriteTryAgain.size()) {
         if (auto* img = dynamic_cast<ui::Image*>(btnTryAgain->targetGraphic)) img->sprite = spriteTryAgain[pic];
     }
+    ShowTryAgainLabel(gc && gc->isInSpecialWorld && !arena);
     if (AudioManager::ins) AudioManager::ins->PlayOther("Lose", 1);
     ShowGloveDisplay(imgRewardGlovesBG, imgRewardGloves);
     if (groupBtn) {
         groupBtn->anchoredPosition = kGroupOut;
         ui::TweenAnchorPos(groupBtn, kGroupIn, 0.5f);
     }
+}
+
+// Trying again after a special world starts the main-line level, so the button says so.
+void SLose::ShowTryAgainLabel(bool specialWorld) {
+    if (!txtTryAgain) return;
+    if (!specialWorld) {
+        txtTryAgain->SetText(tryAgainText);
+        return;
+    }
+    auto* p = GamePrefs();
+    std::string text = backToLevelText;
+    if (auto at = text.find("{level}"); at != std::string::npos)
+        text.replace(at, 7, std::to_string(p ? p->GetInt(SS::saveLevel) : 1));
+    txtTryAgain->SetText(text);
 }
 
 void SLose::BtnWatchVideoRetry() {

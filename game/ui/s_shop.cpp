@@ -31,9 +31,12 @@ bool SShop::CheckNewShopMonster(bool viewed) {
     int level = p ? p->GetInt(SS::saveLevel) : 0;
     int open = 0;
     for (size_t i = 0; i < kOffers.size(); ++i) {
-        bool isOpen = !CheckMonsterAvailable(kOffers[i].monster) && level >= kOffers[i].fromLevel;
-        if (imgMonster[i]) imgMonster[i]->sprite = isOpen ? spriteGreen : spriteGray;
+        bool claimed = CheckMonsterAvailable(kOffers[i].monster);
+        bool reached = level >= kOffers[i].fromLevel;
+        bool isOpen = !claimed && reached;
+        if (imgMonster[i]) imgMonster[i]->sprite = isOpen || (claimed && reached) ? spriteGreen : spriteGray;
         if (btnMonster[i]) btnMonster[i]->interactable = isOpen;
+        if (txtState[i]) txtState[i]->SetText(claimed ? claimedText : reached ? claimText : lockedText);
         open += isOpen;
     }
     int seen = p ? p->GetInt(SS::saveNewShopMonster) : 0;

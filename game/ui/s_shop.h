@@ -2,6 +2,7 @@
 // The shop: four special monsters that open as the main line advances, each claimed into the
 // monster bar while it is not there already, and a level-jump field.
 #include <array>
+#include <string>
 
 #include "engine/ui/sprite.h"
 #include "game/ui/ui_manager.h"
@@ -11,6 +12,7 @@ class Button;
 class Image;
 class InputField;
 class RectTransform;
+class Text;
 }  // namespace engine::ui
 
 class SShop : public UIController {
@@ -30,6 +32,10 @@ public:
     std::array<engine::ui::Button*, 4> btnMonster{};
     engine::ui::SpritePtr spriteGray;
     engine::ui::SpritePtr spriteGreen;
+    // An offer's state on its button: open to claim, already claimed (its monster is in the
+    // bar), or still locked by the level. A claimed card keeps the open card's colour.
+    std::array<engine::ui::Text*, 4> txtState{};
+    std::string claimText = "Claim", claimedText = "Claimed", lockedText = "Locked";
 
     void Show(bool value) override;
     void BtnBack();

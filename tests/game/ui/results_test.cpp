@@ -9,6 +9,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/graphics.h"
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
@@ -170,6 +171,24 @@ TEST(ResultScreens, TryAgainRestartsTheSameLevel) {
     EXPECT_EQ(r.g.GetInt(SS::saveExchangePoint), 3);
     EXPECT_FLOAT_EQ(r.Glove(), 0.5f);
     EXPECT_FALSE(r.g.gc().isLosing);
+}
+
+TEST(ResultScreens, TryAgainAfterASpecialWorldSaysWhichLevelItStarts) {
+    ResultGame r;
+    r.Prepare(7, false, 0, 0.f);
+    r.g.gc().isInSpecialWorld = true;
+    r.ShowLose();
+    ASSERT_NE(r.lose->txtTryAgain, nullptr);
+    EXPECT_EQ(r.lose->txtTryAgain->text, "BACK TO LEVEL 7");
+    r.bot.Tap(r.lose->btnTryAgain->node());
+    ASSERT_TRUE(r.WaitFor(ScreenX::SIngame));
+    EXPECT_FALSE(r.g.gc().isInSpecialWorld);
+    EXPECT_EQ(r.g.gc().levelNumber, 7) << "the main-line level the label named";
+
+    // A main-line loss tries the same level again, as the label says.
+    r.g.gc().isPlaying = true;
+    r.ShowLose();
+    EXPECT_EQ(r.lose->txtTryAgain->text, "TRY AGAIN");
 }
 
 struct GiveUpCase {

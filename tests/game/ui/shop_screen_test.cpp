@@ -61,6 +61,19 @@ TEST(ShopScreen, OffersOpenWithTheMainLine) {
     }
 }
 
+TEST(ShopScreen, ClaimedOffersLookClaimedAndUnlikeLockedOnes) {
+    Shop s(12);
+    s.Open();
+    s.s.Tap(s.shop->btnMonster[0]);
+    ASSERT_TRUE(SShop::CheckMonsterAvailable(203));
+    const char* states[] = {"Claimed", "Claim", "Locked", "Locked"};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(s.shop->txtState[i]->text, states[i]) << i;
+    EXPECT_FALSE(s.shop->btnMonster[0]->interactable);
+    EXPECT_FALSE(s.shop->btnMonster[2]->interactable);
+    EXPECT_NE(s.shop->imgMonster[0]->sprite, s.shop->imgMonster[2]->sprite) << "claimed and locked cards differ";
+    EXPECT_EQ(s.OpenOffers(), 1);
+}
+
 TEST(ShopScreen, AClaimFillsTheBarAndTheMarkerFollowsTheLastVisit) {
     Shop s(25);
     s.s.ui->ShowScreen(ScreenX::SHome);
