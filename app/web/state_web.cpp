@@ -14,6 +14,7 @@
 #include "engine/render/components.h"
 #include "engine/store/durable_web.h"
 #include "engine/store/preference_store.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
@@ -23,6 +24,7 @@
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/monster_util.h"
+#include "game/monsters/player_monster.h"
 #include "game/player/catch_beam.h"
 #include "game/player/player_controller.h"
 #include "game/ui/s_home.h"
@@ -84,7 +86,10 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_state() {
     j["level"] = gc->prefs ? gc->prefs->GetInt(game::StaticString::saveLevel) : 0;
     j["buttons"] = nlohmann::json::object();
     SHome* home = ui->home();
-    if (ui->currentScreen == ScreenX::SHome && home && home->btnPlay) {
+    // PLAY counts as tappable once it stands still: presses during a slide go nowhere.
+    const bool sliding = engine::ui::EventSystem::Of(*scene).Sliding();
+    j["sliding"] = sliding;
+    if (ui->currentScreen == ScreenX::SHome && home && home->btnPlay && !sliding) {
         auto at = page.At(home->btnPlay->node());
         if (!at.is_null()) j["buttons"]["play"] = at;
     }
@@ -105,6 +110,11 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_state() {
         if (!e || !e->node()->activeInHierarchy() || !e->info) continue;
         j["wild"].push_back({{"id", e->info->ID}, {"at", page.AtWorld(monster_util::MeshCenter(e->node()))}});
     }
+    int fighters = 0;
+    for (PlayerMonster* m : gc->listPlayerMonster)
+        if (m && m->node()->activeInHierarchy()) ++fighters;
+    j["fighters"] = fighters;
+    j["field"] = nullptr;  // the page's default point (the middle of the play area) serves
     j["beam"] = nullptr;
     if (gc->player && gc->player->laser && gc->player->laser->HitEffect && gc->player->laser->HitEffect->activeInHierarchy())
         j["beam"] = page.AtWorld(gc->player->laser->HitEffect->position());
