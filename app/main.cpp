@@ -73,9 +73,10 @@ static int RunHeadless(const Options& opt, const std::filesystem::path& dataDir,
     auto& screen = engine::Screen::Of(scene);
     screen.width = opt.windowWidth;
     screen.height = opt.windowHeight;
+    // The game's clock: a replay's own, else --clock, else a fixed start, never the real time.
     const auto start = replaying ? replay::Clock::time_point(std::chrono::duration_cast<replay::Clock::duration>(
                                        std::chrono::duration<double>(replaying->clock)))
-                                 : std::chrono::floor<std::chrono::seconds>(replay::Clock::now());
+                                 : replay::Clock::time_point(std::chrono::seconds(opt.clockSet ? opt.clock : kHeadlessClock));
     std::unique_ptr<replay::Recorder> recorder;
     if (!opt.record.empty()) {
         recorder = BeginRecording(opt, opt.record, dataDir, start);
@@ -88,7 +89,7 @@ static int RunHeadless(const Options& opt, const std::filesystem::path& dataDir,
         return 1;
     }
     runtime->debugTools = opt.debug;
-    if (recorder || replaying) runtime->clock = replay::SessionClock(scene, start);
+    runtime->clock = replay::SessionClock(scene, start);
     if (recorder) recorder->Attach(scene);
     const float dt = 1.f / 60.f;
     auto step = [&](float d) {

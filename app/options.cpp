@@ -2,13 +2,58 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "engine/net/http.h"
 
 static bool ParseInt(const char* s, long long& v) {
     auto [p, ec] = std::from_chars(s, s + std::strlen(s), v);
     return ec == std::errc() && *p == '\0';
+}
+
+bool ParseClock(const std::string& text, int64_t& unixSeconds) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d%n", &y, &mo, &d, &h, &mi, &used) != 5 || used != 16) return false;
+    size_t at = size_t(used);
+    if (at < text.size() && text[at] == ':') {
+        int more = 0;
+        if (std::sscanf(text.c_str() + at, ":%2d%n", &sec, &more) != 1 || more != 3) return false;
+        at += size_t(more);
+    }
+    if (y < 1970 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59 || h < 0 || mi < 0 ||
+        sec < 0)
+        return false;
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = sec;
+    const std::string zone = text.substr(at);
+    if (zone.empty()) {
+        tm.tm_isdst = -1;
+        std::tm check = tm;
+        std::time_t t = std::mktime(&check);
+        if (t == std::time_t(-1) || check.tm_mday != d) return false;
+        unixSeconds = int64_t(t);
+        return true;
+    }
+    int offset = 0;
+    if (zone != "Z") {
+        int oh = 0, om = 0, n = 0;
+        if ((zone[0] != '+' && zone[0] != '-') || std::sscanf(zone.c_str() + 1, "%2d:%2d%n", &oh, &om, &n) != 2 ||
+            n != 5 || zone.size() != 6 || oh > 14 || om > 59)
+            return false;
+        offset = (zone[0] == '-' ? -1 : 1) * (oh * 3600 + om * 60);
+    }
+    std::tm check = tm;
+    std::time_t t = timegm(&check);
+    if (check.tm_mday != d) return false;  // 2026-02-30 and the like
+    unixSeconds = int64_t(t) - offset;
+    return unixSeconds >= 0;
 }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -136,6 +181,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.remoteConfig = v;
+        } else if (a == "--clock") {
+            const char* v = value("--clock");
+            if (!v) return false;
+            if (!ParseClock(v, o.clock)) {
+                error = "--clock needs a date and time like 2026-07-14T09:30:00 (local), 2026-07-14T09:30:00Z or "
+                        "2026-07-14T09:30:00+02:00, not '" + std::string(v) + "'";
+                return false;
+            }
+            o.clockSet = true;
         } else if (a == "--crash-for-test") {
             o.crashForTest = true;
         } else {
@@ -151,8 +205,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = "--autoplay and --autoplay-arena cannot be used together";
         return false;
     }
-    if (!o.replay.empty() && (!o.record.empty() || o.autoplay > 0 || o.autoplayArena > 0 || !o.screenshot.empty())) {
-        error = "--replay plays a recording alone (no --record, --autoplay or --screenshot)";
+    if (!o.replay.empty() && (!o.record.empty() || o.autoplay > 0 || o.autoplayArena > 0 || !o.screenshot.empty() || o.clockSet)) {
+        error = "--replay plays a recording alone, on its own clock (no --record, --autoplay, --screenshot or --clock)";
         return false;
     }
     if (!o.report.empty() && o.autoplay <= 0) {
@@ -199,6 +253,10 @@ const char* HelpText() {
            "                    install; an empty team is filled from the monster bar), printing\n"
            "                    \"match=K result=won|lost rank=R points=P time=S\" per match; exit 1 when a\n"
            "                    match does not end within 300 s of game time\n"
+           "  --clock TIME      the date and time the game's clock starts at (daily reward, arena hours), as\n"
+           "                    2026-07-14T09:30:00 (local), ...Z (UTC) or ...+02:00; headless runs start at\n"
+           "                    2026-01-01T12:00:00Z without it, so a seed gives the same run and state whenever\n"
+           "                    it runs; windowed runs keep the real clock\n"
            "  --debug           show the debug tools: \"+ALL\" on home (every monster) and the shop's level jump\n"
            "  --demo            show the engine's demo scene (sky, shapes, text, a button) instead of the game\n"
            "  --gallery DIR     render contact sheets of every monster, map, boss, ball and glove into DIR\n"

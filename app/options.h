@@ -22,7 +22,18 @@ struct Options {
     double at = -1.0;        // --at SECONDS (game time of the screenshot)
     std::string remoteConfig;  // --remote-config URL
     bool crashForTest = false; // --crash-for-test (hidden): crash at once, to see a crash report made
+    bool clockSet = false;     // --clock ISO8601: the game's clock starts there
+    int64_t clock = 0;         // seconds since the Unix epoch
 };
+
+// Where the game's clock starts in a headless run without --clock: 2026-01-01 12:00:00 UTC
+// (noon, so the same date in nearly every time zone). A headless run is thus the same run
+// whenever it is made.
+constexpr int64_t kHeadlessClock = 1767268800;
+
+// Reads "YYYY-MM-DDTHH:MM[:SS]" with "Z" or an offset "+HH:MM" / "-HH:MM", or without either
+// for the local time; false when it is not such a time.
+bool ParseClock(const std::string& text, int64_t& unixSeconds);
 
 // Parses the command line; false with a message on a bad argument.
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);

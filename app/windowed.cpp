@@ -50,9 +50,11 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir, const 
     std::future<std::unique_ptr<scene::GameRuntime>> boot;
     // Windowed sessions record themselves (into the data folder unless --record names a file),
     // starting from the data folder as it is before the game opens it.
-    const auto start = replaying ? replay::Clock::time_point(std::chrono::duration_cast<replay::Clock::duration>(
+    // Windowed play keeps the real clock unless --clock sets another; a replay keeps its own.
+    const auto start = replaying   ? replay::Clock::time_point(std::chrono::duration_cast<replay::Clock::duration>(
                                        std::chrono::duration<double>(replaying->clock)))
-                                 : std::chrono::floor<std::chrono::seconds>(replay::Clock::now());
+                       : opt.clockSet ? replay::Clock::time_point(std::chrono::seconds(opt.clock))
+                                      : std::chrono::floor<std::chrono::seconds>(replay::Clock::now());
     std::unique_ptr<replay::Recorder> recorder;
     if (!opt.demo && !shot && !replaying) {
         recorder = BeginRecording(opt, opt.record.empty() ? DefaultRecording(dataDir) : std::filesystem::path(opt.record), dataDir,
@@ -97,7 +99,7 @@ int RunWindowed(const Options& opt, const std::filesystem::path& dataDir, const 
         BuildDemoScene(scene);
     } else {
         runtime->debugTools = opt.debug;
-        if (recorder || replaying) runtime->clock = replay::SessionClock(scene, start);
+        if (recorder || replaying || opt.clockSet) runtime->clock = replay::SessionClock(scene, start);
         if (recorder) recorder->Attach(scene);
     }
     auto step = [&](float dt) {
