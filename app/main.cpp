@@ -152,6 +152,16 @@ static int Run(int argc, char** argv) {
         std::fputs(HelpText(), stdout);
         return 0;
     }
+    const engine::ContentSearch& content = engine::ThisContentSearch();
+    if (content.found.empty()) {
+        std::fprintf(stderr, "velmora: %s\n", engine::DescribeMissingContent(content).c_str());
+        return 1;
+    }
+    if (opt.version) {
+        std::printf("velmora %s\ncontent %s %s\n", VELMORA_VERSION, replay::ContentDigest(content.found).c_str(),
+                    content.found.string().c_str());
+        return 0;
+    }
     if (!OutputsWritable(opt, error)) {
         std::fprintf(stderr, "velmora: %s\n", error.c_str());
         return 2;

@@ -68,6 +68,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         };
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--frames") {
@@ -224,6 +226,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
 const char* HelpText() {
     return "Usage: velmora [options]\n"
            "  --help            show this help and exit\n"
+           "  --version         print the version, the content's digest and its folder, and exit\n"
            "  --headless        run without a window or sound, 1/60 s per frame, as fast as possible\n"
            "  --frames N        run N frames, then exit 0\n"
            "  --seed N          seed the game's random numbers (default 1)\n"
@@ -265,7 +268,9 @@ const char* HelpText() {
            "                    key -> bool, number or string, e.g. {\"show_interstitial_ads_interval\": 45};\n"
            "                    else $VELMORA_REMOTE_CONFIG_URL, else remoteConfigUrl in content/services.json\n"
            "Windowed runs need a display; SDL_VIDEODRIVER=offscreen renders without one.\n"
-           "Exit status: 0 done; 1 start-up failed (content, data folder in use by another Velmora), bad input\n"
+           "Content: $VELMORA_CONTENT_DIR when set, else content/ beside the executable, else\n"
+           "../share/games/velmora from the executable's folder, else the source tree it was built from.\n"
+           "Exit status: 0 done; 1 start-up failed (content missing or broken, data folder in use by another Velmora), bad input\n"
            "to save, an autoplay that stops making progress, a replay that differs or has nothing to compare,\n"
            "or an output asked for (--record, --screenshot, --report) that could not be written;\n"
            "2 bad arguments, no display, or an output that cannot be written from the start;\n"

@@ -4,6 +4,7 @@
 
 struct Options {
     bool help = false;
+    bool version = false;    // --version: the version and the content's digest
     bool headless = false;
     long long frames = -1;  // -1: run until quit
     uint64_t seed = 1;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "engine/core/log.h"
@@ -71,6 +72,7 @@ bool ReadText(const std::string& source, std::string& text, std::string& error) 
 // format's own.
 game::SaveBounds GameBounds() {
     try {
+        if (engine::ContentDir().empty()) throw std::runtime_error(engine::DescribeMissingContent(engine::ThisContentSearch()));
         engine::log::SetConsoleEnabled(false);
         auto content = scene::LoadContent(engine::ContentDir());
         engine::log::SetConsoleEnabled(true);

@@ -27,11 +27,52 @@ std::filesystem::path ResolveDataDir(const std::string& override) {
     return dir;
 }
 
-std::filesystem::path ContentDir() {
-    if (const char* env = std::getenv("VELMORA_CONTENT_DIR"); env && *env) return env;
-    std::filesystem::path built = VELMORA_CONTENT_DIR;
-    if (std::filesystem::is_directory(built)) return built;
-    return std::filesystem::current_path() / "content";
+ContentSearch FindContent(const char* env, const std::filesystem::path& exe, const std::filesystem::path& built) {
+    namespace fs = std::filesystem;
+    ContentSearch s;
+    std::error_code ec;
+    if (env && *env) {
+        s.fromEnv = true;
+        s.tried.emplace_back(env);
+        if (fs::is_directory(env, ec)) s.found = env;
+        return s;
+    }
+    auto look = [&](const fs::path& dir) {
+        if (dir.empty() || !s.found.empty()) return;
+        fs::path d = dir.lexically_normal();
+        if (!d.empty() && d.filename().empty()) d = d.parent_path();
+        s.tried.push_back(d);
+        if (fs::is_regular_file(d / "level_script.csv", ec)) s.found = d;
+    };
+    if (!exe.empty()) {
+        fs::path bin = exe.parent_path();
+        look(bin / "content");
+        look(bin / ".." / "share" / "games" / "velmora");
+    }
+    look(built);
+    return s;
 }
+
+std::string DescribeMissingContent(const ContentSearch& search) {
+    if (search.fromEnv) return "VELMORA_CONTENT_DIR names no content folder: " + search.tried.front().string();
+    if (search.tried.empty()) return "no content folder found (no VELMORA_CONTENT_DIR, and the executable's path is unknown)";
+    std::string m = "no content folder found; looked in";
+    for (size_t i = 0; i < search.tried.size(); ++i) m += (i ? ", " : " ") + search.tried[i].string();
+    return m;
+}
+
+std::filesystem::path ExecutablePath() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : p;
+}
+
+const ContentSearch& ThisContentSearch() {
+    static const ContentSearch search = FindContent(std::getenv("VELMORA_CONTENT_DIR"), ExecutablePath(),
+                                                    std::filesystem::path(VELMORA_BUILD_TREE_CONTENT));
+    return search;
+}
+
+std::filesystem::path ContentDir() { return ThisContentSearch().found; }
 
 }  // namespace engine
