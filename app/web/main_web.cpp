@@ -40,11 +40,13 @@ struct Game {
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::Scene> scene;
     std::unique_ptr<scene::GameRuntime> runtime;
+    engine::Renderer* renderer = nullptr;
     std::vector<engine::InputEvent> input;
     double last = 0.0;
     bool warnedStorage = false;
 };
 Game* g_game = nullptr;
+constexpr double kLoadingBudgetMs = 40.0;
 
 void Frame() {
     Game& g = *g_game;
@@ -57,11 +59,21 @@ void Frame() {
     screen.width = g.window->drawableWidth();
     screen.height = g.window->drawableHeight();
     screen.dpiScale = g.window->dpiScale();
-    const double now = engine::Window::Now();
-    const float dt = float(std::clamp(now - g.last, 0.0, 0.1));
-    g.last = now;
-    try {
+    auto step = [&g] {
+        const double now = engine::Window::Now();
+        const float dt = float(std::clamp(now - g.last, 0.0, 0.1));
+        g.last = now;
         g.scene->Step(dt);
+    };
+    try {
+        // A scene being built goes as fast as it can, as on the desktop: its steps fill most of
+        // the frame, and only the last one is drawn.
+        if (g.scene->isLoading()) {
+            g.renderer->enabled = false;
+            while (g.scene->isLoading() && emscripten_get_now() - start < kLoadingBudgetMs) step();
+            g.renderer->enabled = true;
+        }
+        step();
     } catch (const content::ContentError& e) {
         engine::log::Error("velmora: {}", e.what());
         emscripten_cancel_main_loop();
@@ -101,7 +113,7 @@ int main() {
     events.onTextInputChanged = [](bool on) { g_game->window->SetTextInput(on); };
     events.onTextInputArea = [](engine::Vec2 min, engine::Vec2 size) { g_game->window->SetTextInputArea(min, size); };
     engine::audio::AudioSystem::Of(*g->scene).Open(engine::audio::Backend::Device);
-    g->scene->AddSystem<engine::Renderer>(g->scene.get());
+    g->renderer = g->scene->AddSystem<engine::Renderer>(g->scene.get());
     engine::device::SetKeepScreenOn(true);
     if (!engine::storage::web::Persistent())
         engine::storage::ReportFailure(engine::storage::Writer::SaveFiles, engine::storage::Fault::Other,
