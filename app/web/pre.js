@@ -7,6 +7,12 @@ Module.preRun = Module.preRun || [];
 Module.velmoraPersistent = false;
 Module.preRun.push(function () {
   FS.mkdir('/data');
+  var idb = null;
+  try { idb = window.indexedDB; } catch (e) {}  // a denied access throws
+  if (!idb) {
+    console.warn('velmora: no browser storage (IndexedDB) here');
+    return;
+  }
   try {
     FS.mount(IDBFS, {}, '/data');
   } catch (e) {
