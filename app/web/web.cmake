@@ -43,6 +43,8 @@ add_library(velmora_engine STATIC ${ENGINE_SOURCES})
 target_include_directories(velmora_engine PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(velmora_engine PUBLIC
   VELMORA_VERSION="${PROJECT_VERSION}" VELMORA_CONTENT_DIR="${VELMORA_CONTENT_DIR}")
+# The content preloaded with the page, at the one place the page looks.
+target_compile_definitions(velmora_engine PRIVATE VELMORA_BUILD_TREE_CONTENT="${VELMORA_CONTENT_DIR}")
 target_link_libraries(velmora_engine PUBLIC web_deps)
 
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS game/*.cpp)
