@@ -113,6 +113,8 @@ Result RunReport(engine::Scene& scene, int levels, std::function<void()> step, s
     };
     Result r = Run(scene, levels, std::move(step), out, options);
     if (!writable) {
+        // An out-of-date table would pass for the report: it goes.
+        fs::remove(csv, ec);
         std::fprintf(log, "report: could not write %s\n", csv.string().c_str());
         r.unwritten = true;
         return r;
