@@ -1,6 +1,7 @@
 #pragma once
-// One HTTP request on a thread of its own, over libcurl. Safe by default: only http and https
-// (also after redirects, and an https request never drops to http), TLS certificates and host
+// One HTTP request on a thread of its own, over libcurl (on the page: the browser's own request,
+// see http_web.cpp). Safe by default: only http and https (also after redirects, and an https
+// request never drops to http), TLS certificates and host
 // names verified, connect and total timeouts, a cap on the response body. Cancel() ends a
 // request promptly, whatever the server does, so closing the game never waits for the network.
 #include <atomic>

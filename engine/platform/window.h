@@ -1,5 +1,6 @@
 #pragma once
 // The desktop window: SDL2, resizable, high-DPI, with an OpenGL 3.3 core context and vsync.
+// On the page (window_web.cpp) it is the page's canvas with a WebGL2 context, paced by the browser.
 #include <memory>
 #include <string>
 #include <vector>
