@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build play test bench test-sanitize fuzz clean web web-libs web-serve web-test
+.PHONY: deps configure build play test bench test-sanitize fuzz package clean web web-libs web-serve web-test
 
 deps:
 	bash tools/install-deps
@@ -49,5 +49,12 @@ web-serve: web
 web-test: web
 	bash tools/web/test $(WEB_BUILD)
 
+# A Release build that never reads the source tree, packed into build-release/velmora_VERSION_ARCH.deb.
+package: deps
+	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DVELMORA_BUILD_TREE_CONTENT=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+	cmake --build build-release -j $(JOBS) --target velmora velmora-man
+	cd build-release && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz $(WEB_BUILD)
+	rm -rf $(BUILD) build-sanitize build-fuzz build-release $(WEB_BUILD)

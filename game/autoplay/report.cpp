@@ -54,7 +54,16 @@ void LevelReport::WriteCsv(std::ostream& out, const std::vector<LevelRow>& rows)
 
 fs::path ChartTool() {
     if (const char* env = std::getenv("VELMORA_BALANCE_CHART"); env && *env) return env;
-    return engine::ContentDir().parent_path() / "tools" / "balance-chart";
+    // The source tree's tools/, else where the package installs it (/usr/libexec/velmora
+    // beside /usr/games).
+    fs::path source = engine::ContentDir().parent_path() / "tools" / "balance-chart";
+    std::error_code ec;
+    if (fs::is_regular_file(source, ec)) return source;
+    if (fs::path exe = engine::ExecutablePath(); !exe.empty()) {
+        fs::path installed = (exe.parent_path() / ".." / "libexec" / "velmora" / "balance-chart").lexically_normal();
+        if (fs::is_regular_file(installed, ec)) return installed;
+    }
+    return source;
 }
 
 bool DrawChart(const fs::path& tool, const fs::path& csv, const fs::path& png, std::string& why) {
