@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/device.h"
 #include "engine/store/preference_store.h"
+#include "engine/tween/tween.h"
 #include "game/data/static_string.h"
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
@@ -203,7 +204,19 @@ void GameController::LoadSpin() {
 void GameController::LoadExchangeMap() {
     isExchangeMap = true;
     if (player) {
-        if (player->vMainCam) player->vMainCam->node()->SetLocalRotation(engine::Identity());
+        // The same framing on every visit: first-person view, no turn still running, and none of
+        // the last level's aiming (the camera's pitch) or a boss view left over.
+        engine::TweenManager& tw = node()->scene()->tweens();
+        tw.KillTarget(player->node());
+        UseMainCam();
+        if (player->vMainCam) {
+            player->vMainCam->node()->SetLocalRotation(engine::Identity());
+            if (engine::Node* cam = player->vMainCam->cameraNode) {
+                tw.KillTarget(cam);
+                cam->SetLocalEulerAngles(Vec3(player->vMainCam->restPitch, 0.f, 0.f));
+            }
+        }
+        player->verticalRotation = 0.f;
         player->node()->SetLocalEulerAngles(Vec3(0.f, -135.f, 0.f));
         if (player->handRenderer) player->handRenderer->SetEnabled(false);
     }

@@ -192,3 +192,47 @@ TEST(MonsterExchange, ATradeTappedBeforeAQuitIsCompletedOnTheNextStart) {
     EXPECT_NE(std::find(collection.begin(), collection.end(), offered), collection.end());
     EXPECT_TRUE(again.gc().prefs->GetString(SS::saveTradePending).empty()) << "completed once";
 }
+
+// Whatever the last level's aim and the window's shape, the exchange is framed the same: the
+// camera stands and looks the same way, and both monsters are in view.
+TEST(ExchangeScreen, IsFramedTheSameAfterAnyAimAndOnAnyWindow) {
+    struct Case { const char* name; float yaw, pitch; int w, h; };
+    const Case cases[] = {{"straight, portrait", 0.f, 0.f, 450, 800},
+                          {"aimed left and up, portrait", -70.f, 50.f, 450, 800},
+                          {"aimed right and down, landscape", 120.f, -40.f, 1280, 720},
+                          {"after a resize to a narrow window", 30.f, 80.f, 360, 800}};
+    bool first = true;
+    engine::Vec3 pos0(0.f), fwd0(0.f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exchange e;
+        ASSERT_NE(e.Give(12), nullptr);
+        auto& screen = engine::Screen::Of(e.g.scene());
+        screen.width = c.w;
+        screen.height = c.h;
+        PlayerController* pc = e.g.gc().player;
+        pc->node()->SetEulerAngles(engine::Vec3(0.f, c.yaw, 0.f));
+        pc->verticalRotation = c.pitch;
+        pc->transMainCam->SetLocalEulerAngles(engine::Vec3(-c.pitch, 0.f, 0.f));
+        e.g.gc().LoadExchangeMap();
+        e.ui->ShowScreen(ScreenX::SExchange);
+        e.g.ts().StepSeconds(0.5f);
+        engine::Node* cam = pc->fpsCam->node();
+        if (first) {
+            pos0 = cam->position();
+            fwd0 = cam->forward();
+            first = false;
+        }
+        EXPECT_NEAR(glm::distance(cam->position(), pos0), 0.f, 1e-3f);
+        EXPECT_GT(glm::dot(cam->forward(), fwd0), 0.9999f);
+        for (MonsterInfo* m : {e.ex->playerMonster, e.ex->monsterToExchange}) {
+            ASSERT_NE(m, nullptr);
+            engine::Vec3 p = pc->fpsCam->WorldToScreenPoint(m->node()->position(), engine::Vec2(float(c.w), float(c.h)));
+            EXPECT_GT(p.z, 0.f);
+            EXPECT_GT(p.x, 0.05f * c.w);
+            EXPECT_LT(p.x, 0.95f * c.w);
+            EXPECT_GT(p.y, 0.05f * c.h);
+            EXPECT_LT(p.y, 0.95f * c.h);
+        }
+    }
+}
