@@ -477,7 +477,9 @@ SIngame* BuildIngame(Node* parent, const json& j, const content::Where& at, cons
     no->node()->SetActive(false);
     hud->btnNo = no->node();
 
-    hud->showBuffPos = Anchored(ui::CreateRect(root, "showBuffPos"), Vec2(1.f, 1.f), Vec2(-80.f, -240.f), Vec2(80.f));
+    // Low enough that the settled card (a 104 x 144 badge) clears the level strip's super-boss
+    // marker, which reaches down to 194 below the top on super-boss stretches.
+    hud->showBuffPos = Anchored(ui::CreateRect(root, "showBuffPos"), Vec2(1.f, 1.f), Vec2(-80.f, -290.f), Vec2(80.f));
     hud->buffPrefabs = BuffCardPrototype(*root->scene());
     return hud;
 }

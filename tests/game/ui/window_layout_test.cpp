@@ -247,6 +247,37 @@ TEST(WindowLayout, TheBuffBadgeAndTheBarsLastSlotFollowAResize) {
     }
 }
 
+// On a super-boss stretch the level strip shows its extra marker; the badge of the buff taken
+// keeps clear of it on every window.
+TEST(WindowLayout, TheBuffBadgeClearsTheSuperBossMarker) {
+    int level = 0;
+    {
+        Window probe(Size{450, 800});  // the level script is read through the game
+        for (int L = 1; L < 100 && !level; ++L)
+            if (SHome::LevelKind(L) == 0 && (SHome::LevelKind(L + 2) == 2 || SHome::LevelKind(L + 3) == 2)) level = L;
+    }
+    ASSERT_GT(level, 0);
+    for (Size sz : {Size{450, 800}, Size{1280, 720}, Size{360, 800}}) {
+        SCOPED_TRACE(Name(sz));
+        Window w(sz, level);
+        w.s.f.gc().LoadLevel();
+        w.s.ui->ShowScreen(ScreenX::SHome);
+        w.s.f.ts().StepSeconds(1.f);
+        w.s.home->BtnPlay();
+        w.s.f.ts().StepSeconds(1.5f);
+        ASSERT_NE(w.s.hud->buff1, nullptr);
+        Buff* badge = w.s.hud->buff1;
+        w.s.Tap(badge->button);
+        w.s.f.ts().StepSeconds(1.f);
+        ASSERT_TRUE(w.s.home->lastImgLevel->activeInHierarchy());
+        engine::Node* marker = w.s.home->lastImgLevel->Find("Marker");
+        ASSERT_NE(marker, nullptr);
+        Rect b = RectOf(badge->thisRectTransform), m = RectOf(marker->GetComponent<engine::ui::RectTransform>());
+        EXPECT_FALSE(b.Overlaps(m)) << "badge " << b.x << "," << b.y << " " << b.width << "x" << b.height << " marker " << m.x << "," << m.y;
+        EXPECT_TRUE(Inside(b, sz));
+    }
+}
+
 // The back key's toast on home covers none of home's buttons and captions, nor the bar.
 TEST(WindowLayout, TheQuitToastOnHomeCoversNothingAPlayerNeeds) {
     for (Size sz : kSizes) {
