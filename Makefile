@@ -47,7 +47,7 @@ web-serve: web
 	python3 tools/web/serve $(WEB_BUILD)
 
 web-test: web
-	bash tools/web/test $(WEB_BUILD)
+	bash tools/web/test $(WEB_TEST_ARGS) $(WEB_BUILD)
 
 # A Release build that never reads the source tree, packed into build-release/velmora_VERSION_ARCH.deb.
 package: deps
