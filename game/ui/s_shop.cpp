@@ -34,7 +34,7 @@ bool SShop::CheckNewShopMonster(bool viewed) {
         bool claimed = CheckMonsterAvailable(kOffers[i].monster);
         bool reached = level >= kOffers[i].fromLevel;
         bool isOpen = !claimed && reached;
-        if (imgMonster[i]) imgMonster[i]->sprite = isOpen || (claimed && reached) ? spriteGreen : spriteGray;
+        if (imgMonster[i]) imgMonster[i]->sprite = isOpen || claimed ? spriteGreen : spriteGray;
         if (btnMonster[i]) btnMonster[i]->interactable = isOpen;
         if (txtState[i]) txtState[i]->SetText(claimed ? claimedText : reached ? claimText : lockedText);
         open += isOpen;
