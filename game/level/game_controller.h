@@ -2,7 +2,9 @@
 // The central controller: owns the references to the level content, the lists of live monsters
 // and the state flags the rest of the game consults. One instance, reached through `ins`.
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/node.h"
@@ -12,6 +14,7 @@
 #include "game/data/text_table.h"
 #include "game/foundation/kerno.h"
 #include "game/foundation/map_controller.h"
+#include "game/modes/arena_match.h"
 #include "game/modes/arena_ranking.h"
 
 namespace engine {
@@ -90,6 +93,7 @@ public:
     std::string gameMode = "Normal";
     std::string levelType;
     int levelNumber = 0;
+    std::string reachedBy;  // the wild monster that struck the avatar at the last loss, if one did
     bool appOpenAdsShowed = false;
 
     // Store and clock the data operations use; set by the scene builder before creation.
@@ -127,6 +131,9 @@ public:
     void UpdateArenaPlayerRank(int oldRank, int newRank) { arena().UpdateArenaPlayerRank(oldRank, newRank); }
     void LoadArena();
     void ActionWinArena();
+    // The last match's exit, kept until the lobby takes it to show the change once.
+    std::optional<ArenaOutcome> arenaOutcome;
+    std::optional<ArenaOutcome> TakeArenaOutcome() { return std::exchange(arenaOutcome, std::nullopt); }
 
     // Level script readers.
     int ReadInt(int r, int c) const;
@@ -195,6 +202,9 @@ public:
     // A cleared special world: the avatar cheers, then the win screen; the main line stays.
     void ActionWinWorldMap();
     void Lose();
+    // A loss because the wild monster named `monsterName` reached the avatar; the lose screen
+    // names it (reachedBy).
+    void LoseTo(const std::string& monsterName);
 
     // The monster bar's save file, and whether the collection is still empty.
     void SaveMonsterView();

@@ -163,8 +163,11 @@ void GameController::ActionWinNormal() {
     });
 }
 
-void GameController::Lose() {
+void GameController::Lose() { LoseTo({}); }
+
+void GameController::LoseTo(const std::string& monsterName) {
     if (isLosing && !isPlaying) return;  // this level is already lost
+    reachedBy = monsterName;
     isPlaying = false;
     isLosing = true;
     LaserOff(player);

@@ -6,6 +6,7 @@
 #include "engine/store/preference_store.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/widgets.h"
+#include "game/data/static_string.h"
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
 #include "game/monsters/enemy_monster.h"
@@ -170,8 +171,15 @@ void GameController::ActionWinArena() {
 void ArenaExit(ArenaResult result) {
     auto* gc = GameController::ins;
     if (!gc) return;
+    ArenaOutcome o;
+    o.result = result;
+    o.rankBefore = gc->prefs ? gc->prefs->GetInt(game::StaticString::saveArenaRank) : 0;
+    o.pointsBefore = gc->prefs ? gc->prefs->GetInt(game::StaticString::saveArenaPoint) : 0;
     if (result == ArenaResult::Won) gc->arena().ApplyWin();
     else if (result == ArenaResult::Lost) gc->arena().ApplyLoss();
+    o.rankAfter = gc->prefs ? gc->prefs->GetInt(game::StaticString::saveArenaRank) : 0;
+    o.pointsAfter = gc->prefs ? gc->prefs->GetInt(game::StaticString::saveArenaPoint) : 0;
+    gc->arenaOutcome = o;
     gc->isInArena = false;
     gc->LoadLevel();
     if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SArena);

@@ -9,6 +9,13 @@ void ArenaIntro();
 void ArenaStartBattle();
 
 enum class ArenaResult { Won, Lost, None };
-// Leaves the match: applies the result to the ranking (none for a retry), clears the arena
-// flag, loads the current main-line level again and shows the lobby.
+// What leaving a match did to the player's standing (before and after the result applied).
+struct ArenaOutcome {
+    ArenaResult result = ArenaResult::None;
+    int rankBefore = 0, rankAfter = 0;
+    int pointsBefore = 0, pointsAfter = 0;
+};
+// Leaves the match: applies the result to the ranking (none for a retry), keeps the outcome
+// for the lobby, clears the arena flag, loads the current main-line level again and shows the
+// lobby.
 void ArenaExit(ArenaResult result);

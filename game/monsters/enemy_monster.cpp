@@ -274,7 +274,7 @@ void EnemyMonster::AttackEvents() {
     engine::Node* t = target();
     if (!t) return;
     if (t->CompareTag("Player")) {
-        if (glm::distance(node()->position(), t->position()) <= 6.f) gameController->Lose();
+        if (glm::distance(node()->position(), t->position()) <= 6.f) gameController->LoseTo(info->monsterName);
         else SetState(EnemyMonsterState::Run);
         return;
     }

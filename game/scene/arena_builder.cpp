@@ -165,6 +165,18 @@ SArena* BuildLobby(Node* parent, const Kit& k) {
     lobby->txtMainName->alignment = ui::TextAnchor::MiddleLeft;
     lobby->txtMainPoint = Kit::Line(cn, "txtMainPoint", "", Vec2(40.f, 16.f), Vec2(270.f, 40.f), 30.f, Color(1.f, 0.92f, 0.5f, 1.f));
     lobby->txtMainPoint->alignment = ui::TextAnchor::MiddleLeft;
+    // The last match's change, once: steps under the rank, points just after the points.
+    lobby->upColor = k.Col("up");
+    lobby->downColor = k.Col("down");
+    lobby->rankUpText = k.Text("rankUp");
+    lobby->rankDownText = k.Text("rankDown");
+    lobby->txtMainRankChange = Kit::Line(cn, "txtMainRankChange", "", Vec2(-262.f, -22.f), Vec2(100.f, 36.f), 26.f, lobby->upColor);
+    lobby->txtMainRankChange->bestFit = true;
+    lobby->txtMainRankChange->minFontSize = 14.f;
+    lobby->txtMainRankChange->node()->SetActive(false);
+    lobby->txtMainPointChange = Kit::Line(cn, "txtMainPointChange", "", Vec2(120.f, 16.f), Vec2(110.f, 40.f), 28.f, lobby->upColor);
+    lobby->txtMainPointChange->alignment = ui::TextAnchor::MiddleLeft;
+    lobby->txtMainPointChange->node()->SetActive(false);
     for (size_t i = 0; i < 5; ++i)
         lobby->monsterMainAvatar[i] = Portrait(cn, "monsterMainAvatar" + std::to_string(i), Vec2(-160.f + 80.f * float(i), -62.f), 70.f);
     auto* edit = Kit::Pic(cn, "btnChangeInfo", k.Face("VmArenaEdit", k.Col("edit")), Vec2(250.f, 40.f), Vec2(130.f, 76.f));

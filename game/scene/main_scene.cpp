@@ -28,6 +28,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/player/fixed_touch_field.h"
 #include "game/ui/layout_helpers.h"
+#include "game/ui/danger_warning.h"
 #include "game/ui/s_ingame.h"
 #include "game/ui/save_warning.h"
 #include "engine/core/paths.h"
@@ -225,6 +226,8 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
             auto* img = engine::ui::CreateImage(touch->node(), "TouchField", {0.f, 0.f}, {720.f, 1280.f}, engine::Color(1, 1, 1, 0));
             img->node()->GetComponent<engine::ui::RectTransform>()->Stretch();
             screens.ingame->touchField = img->node()->AddComponent<FixedTouchField>();
+            // The red edge of a wild monster about to strike: over the field, under the bar and the HUD.
+            if (DangerWarning* w = screens.ingame->dangerWarning) w->node()->SetParent(touch->node(), false);
             touch->node()->SetActive(false);
         }
         if (auto* barCanvas = b->bar->node()->GetComponentInParent<engine::ui::Canvas>()) barCanvas->sortingOrder = 8;

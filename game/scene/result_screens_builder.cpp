@@ -103,8 +103,8 @@ ui::RectTransform* Backdrop(Node* parent, const std::string& name, Color dim) {
     return rt;
 }
 
-// The title ribbon with three stars over it.
-void Title(Node* parent, const Art& art, const std::string& text, Color ribbon, bool stars) {
+// The title ribbon with three stars over it; returns the title's text.
+ui::Text* Title(Node* parent, const Art& art, const std::string& text, Color ribbon, bool stars) {
     if (stars) {
         Picture(parent, "Halo", art.halo, Vec2(0.f, 470.f), Vec2(520.f, 340.f));
         Picture(parent, "StarLeft", art.star, Vec2(-150.f, 470.f), Vec2(120.f))->node()->SetLocalEulerAngles(engine::Vec3(0, 0, 14));
@@ -112,7 +112,15 @@ void Title(Node* parent, const Art& art, const std::string& text, Color ribbon, 
         Picture(parent, "StarMiddle", art.star, Vec2(0.f, 500.f), Vec2(160.f));
     }
     auto* r = Picture(parent, "Ribbon", art.ribbon, Vec2(0.f, 360.f), Vec2(600.f, 130.f), ribbon);
-    Label(r->node(), "Title", text, Vec2(0.f, 3.f), Vec2(580.f, 110.f), 64.f);
+    auto* t = Label(r->node(), "Title", text, Vec2(0.f, 3.f), Vec2(580.f, 110.f), 64.f);
+    t->bestFit = true;
+    t->minFontSize = 32.f;
+    return t;
+}
+
+ui::Text* CaptionOf(ui::Button* b) {
+    Node* n = b->node()->Find("Caption");
+    return n ? n->GetComponent<ui::Text>() : nullptr;
 }
 
 // The panel with the reward glove: a background and the glove itself, filled radially.
@@ -162,7 +170,9 @@ ResultScreens BuildResultScreens(engine::Scene& scene, UIManager& uim, const Scr
         root->Stretch();
         auto* win = root->node()->AddComponent<SWin>();
         Backdrop(root->node(), "Dim", col("dim"));
-        Title(root->node(), art, Text(jw, "title", wa), col("winRibbon"), true);
+        win->levelTitle = Text(jw, "title", wa);
+        win->arenaTitle = Text(jw, "arenaTitle", wa);
+        win->txtTitle = Title(root->node(), art, win->levelTitle, col("winRibbon"), true);
         GlovePanel(root->node(), art, Text(jw, "progress", wa), col("panel"), col("panelText"), gloveScale, &win->imgRewardGlovesBG,
                    &win->imgRewardGloves);
         ui::SpritePtr claim = ButtonFace("VmResultClaim", col("claim"));
@@ -183,7 +193,15 @@ ResultScreens BuildResultScreens(engine::Scene& scene, UIManager& uim, const Scr
         root->Stretch();
         auto* lose = root->node()->AddComponent<SLose>();
         Backdrop(root->node(), "Dim", col("dim"));
-        Title(root->node(), art, Text(jl, "title", la), col("loseRibbon"), false);
+        lose->levelTitle = Text(jl, "title", la);
+        lose->arenaTitle = Text(jl, "arenaTitle", la);
+        lose->txtTitle = Title(root->node(), art, lose->levelTitle, col("loseRibbon"), false);
+        // Over the ribbon, where the win screen has its stars: who reached the avatar.
+        lose->reachedText = Text(jl, "reached", la);
+        lose->txtReached = Label(root->node(), "txtReached", "", Vec2(0.f, 462.f), Vec2(660.f, 70.f), 44.f, col("reached"));
+        lose->txtReached->bestFit = true;
+        lose->txtReached->minFontSize = 24.f;
+        lose->txtReached->node()->SetActive(false);
         GlovePanel(root->node(), art, Text(jl, "progress", la), col("panel"), col("panelText"), gloveScale, &lose->imgRewardGlovesBG,
                    &lose->imgRewardGloves);
         // The group sits on the bottom edge: (0, 300) is on screen, (0, -420) below it.
@@ -193,16 +211,25 @@ ResultScreens BuildResultScreens(engine::Scene& scene, UIManager& uim, const Scr
         ui::SpritePtr again = ButtonFace("VmResultTryAgain", col("tryAgain"));
         ui::SpritePtr arena = ButtonFace("VmResultTryAgainArena", col("tryAgainArena"));
         lose->spriteTryAgain = {again, again, arena};
-        lose->btnTryAgain = BigButton(group->node(), "btnTryAgain", again, Text(jl, "tryAgain", la), Vec2(0.f, 50.f), Vec2(360.f, 120.f), 52.f,
-                                      [lose] { lose->BtnWatchVideoRetry(); });
-        lose->txtTryAgain = lose->btnTryAgain->node()->Find("Caption")->GetComponent<ui::Text>();
-        lose->txtTryAgain->bestFit = true;
-        lose->txtTryAgain->wrap = false;
-        lose->txtTryAgain->minFontSize = 28.f;
         lose->tryAgainText = Text(jl, "tryAgain", la);
         lose->backToLevelText = Text(jl, "backToLevel", la);
-        lose->backButton = BigButton(group->node(), "btnNo", ButtonFace("VmResultNo", col("no")), Text(jl, "no", la), Vec2(0.f, -90.f), Vec2(260.f, 84.f), 38.f,
+        lose->arenaTryAgainText = Text(jl, "arenaTryAgain", la);
+        lose->noText = Text(jl, "no", la);
+        lose->arenaNoText = Text(jl, "arenaNo", la);
+        lose->btnTryAgain = BigButton(group->node(), "btnTryAgain", again, lose->tryAgainText, Vec2(0.f, 50.f), Vec2(360.f, 120.f), 52.f,
+                                      [lose] { lose->BtnWatchVideoRetry(); });
+        lose->backButton = BigButton(group->node(), "btnNo", ButtonFace("VmResultNo", col("no")), lose->noText, Vec2(0.f, -90.f), Vec2(260.f, 84.f), 38.f,
                   [lose] { lose->BtnNo(); });
+        // Captions keep to their buttons, whatever their wording.
+        for (ui::Button* b : {lose->btnTryAgain, lose->backButton}) {
+            ui::Text* c = CaptionOf(b);
+            c->bestFit = true;
+            c->wrap = false;
+            c->minFontSize = b == lose->btnTryAgain ? 28.f : 20.f;
+            c->node()->GetComponent<ui::RectTransform>()->sizeDelta.x -= 16.f;
+        }
+        lose->txtTryAgain = CaptionOf(lose->btnTryAgain);
+        lose->txtNo = CaptionOf(lose->backButton);
         root->node()->SetActive(false);
         out.lose = lose;
     }

@@ -23,6 +23,7 @@
 #include "game/scene/ui_parts.h"
 #include "game/ui/popups.h"
 #include "game/ui/s_home.h"
+#include "game/ui/danger_warning.h"
 #include "game/ui/s_ingame.h"
 #include "game/ui/toast.h"
 #include "game/ui/ui_manager.h"
@@ -456,6 +457,34 @@ SIngame* BuildIngame(Node* parent, const json& j, const content::Where& at, cons
     Node* root = Full(parent, "SIngame")->node();
     root->SetActive(false);
     auto* hud = root->AddComponent<SIngame>();
+    // The red edge of a wild monster close by (the scene puts it on the touch field's canvas,
+    // under the bar and the HUD).
+    {
+        auto danger = content::RequireColorList(j, "danger", at / "ingame");
+        Color red(danger[0], danger[1], danger[2], 1.f);
+        auto edge = Named("VmDangerEdge", [red] {
+            const int n = 128;
+            Bitmap b(n, n);
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    float u = (float(x) + 0.5f) / (n * 0.5f) - 1.f, v = (float(y) + 0.5f) / (n * 0.5f) - 1.f;
+                    float d = std::pow(std::pow(std::abs(u), 4.f) + std::pow(std::abs(v), 4.f), 0.25f);
+                    float t = std::clamp((d - 0.6f) / 0.4f, 0.f, 1.f);
+                    uint8_t* px = b.at(x, y);
+                    px[0] = uint8_t(red.r * 255.f);
+                    px[1] = uint8_t(red.g * 255.f);
+                    px[2] = uint8_t(red.b * 255.f);
+                    px[3] = uint8_t(t * t * (3.f - 2.f * t) * 255.f);
+                }
+            return b;
+        });
+        auto* img = Picture(root, "dangerEdge", edge, Vec2(0.f), Vec2(720.f, 1280.f), Color(1.f, 1.f, 1.f, 0.f));
+        img->node()->GetComponent<ui::RectTransform>()->Stretch();
+        auto* warn = img->node()->AddComponent<DangerWarning>();
+        warn->vignette = img;
+        img->SetEnabled(false);
+        hud->dangerWarning = warn;
+    }
     hud->crossHair = Picture(root, "crossHair", art.crossHair, Vec2(0.f, 60.f), Vec2(72.f));
 
     auto* back = Picture(root, "btnBack", art.round, Vec2(0.f), Vec2(84.f), Color(0.22f, 0.3f, 0.44f, 1.f));

@@ -87,6 +87,7 @@ void SArena::Show(bool value) {
     if (!value) return;
     leaving_ = false;
     GetMainPlayerInfor();
+    ShowOutcome(GameController::ins ? GameController::ins->TakeArenaOutcome() : std::nullopt);
     LoadTop100ArenaPlayerData();
     if (content) content->anchoredPosition = Vec2(0.f);
     if (scroll) scroll->StopMovement();
@@ -114,6 +115,33 @@ void SArena::GetMainPlayerInfor() {
     }
     // The player's own row of the list says the same as the card (after an edit, too).
     FillOwnRow();
+}
+
+void SArena::ShowOutcome(const std::optional<ArenaOutcome>& o) {
+    auto show = [](ui::Text* t, const std::string& text, engine::Color c) {
+        if (!t) return;
+        t->node()->SetActive(!text.empty());
+        t->SetText(text);
+        t->color = c;
+    };
+    auto fill = [](std::string text, int n) {
+        auto at = text.find("{n}");
+        if (at != std::string::npos) text.replace(at, 3, std::to_string(n));
+        return text;
+    };
+    const bool applied = o && o->result != ArenaResult::None;
+    const int steps = applied ? o->rankBefore - o->rankAfter : 0;  // up the ladder is positive
+    show(txtMainRankChange, steps > 0 ? fill(rankUpText, steps) : steps < 0 ? fill(rankDownText, -steps) : "", steps > 0 ? upColor : downColor);
+    const int gained = applied ? o->pointsAfter - o->pointsBefore : 0;
+    show(txtMainPointChange, gained > 0 ? "+" + std::to_string(gained) : gained < 0 ? std::to_string(gained) : "",
+         gained > 0 ? upColor : downColor);
+    // Just after the points, whatever their width.
+    if (txtMainPointChange && txtMainPoint) {
+        auto* points = ui::RectTransform::Of(txtMainPoint->node());
+        auto* change = ui::RectTransform::Of(txtMainPointChange->node());
+        float left = points->anchoredPosition.x - points->sizeDelta.x * 0.5f;
+        change->anchoredPosition.x = left + txtMainPoint->PreferredSize().x + 12.f + change->sizeDelta.x * 0.5f;
+    }
 }
 
 bool SArena::FillOwnRow() {

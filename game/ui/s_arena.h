@@ -2,11 +2,14 @@
 // The arena lobby: the player's card (rank or medal, name, points, avatar, team of five) over a
 // scrolling list of the 100 ranked records, with the team editor and the battle button.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/template.h"
+#include "engine/core/math.h"
 #include "engine/ui/sprite.h"
+#include "game/modes/arena_match.h"
 #include "game/ui/ui_manager.h"
 
 namespace engine::ui {
@@ -42,6 +45,14 @@ public:
     engine::ui::Text* txtMainRank = nullptr;
     engine::ui::Text* txtMainName = nullptr;
     engine::ui::Text* txtMainPoint = nullptr;
+    // The change the last match made, shown once on the card: rank steps beside the rank and
+    // points beside the points, in `upColor` or `downColor`.
+    engine::ui::Text* txtMainRankChange = nullptr;
+    engine::ui::Text* txtMainPointChange = nullptr;
+    std::string rankUpText = "\u25B2 {n}";
+    std::string rankDownText = "\u25BC {n}";
+    engine::Color upColor{0.3f, 0.9f, 0.35f, 1.f};
+    engine::Color downColor{1.f, 0.4f, 0.35f, 1.f};
     engine::ui::SpritePtr defaultAvatar;
     engine::ui::Image* imgMainTopRank = nullptr;
     engine::ui::Image* playerMainAvatar = nullptr;
@@ -67,6 +78,9 @@ public:
     void IntroArena();
     void BtnChangeInfo();
     void BtnBack();
+
+    // Shows (or, with none, hides) the change a match's result made to the player's standing.
+    void ShowOutcome(const std::optional<ArenaOutcome>& outcome);
 
 private:
     // Fills the list's row of the player's rank from the player's own keys; false outside the

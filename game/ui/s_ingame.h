@@ -14,6 +14,7 @@ class RectTransform;
 }  // namespace engine::ui
 class FixedTouchField;
 class Buff;
+class DangerWarning;
 
 class SIngame : public UIController {
 public:
@@ -27,6 +28,7 @@ public:
     engine::Node* btnNo = nullptr;
     engine::ui::RectTransform* showBuffPos = nullptr;
     engine::ui::Button* btnSkip = nullptr;
+    DangerWarning* dangerWarning = nullptr;  // the red edge of a wild monster about to strike
 
     void Show(bool value) override;
     // Offers the two buff cards (without a card template the level starts by its kind at once).

@@ -42,7 +42,16 @@ void SLose::Show(bool value) {
     if (btnTryAgain && pic < spriteTryAgain.size()) {
         if (auto* img = dynamic_cast<ui::Image*>(btnTryAgain->targetGraphic)) img->sprite = spriteTryAgain[pic];
     }
-    ShowTryAgainLabel(gc && gc->isInSpecialWorld && !arena);
+    if (txtTitle) txtTitle->SetText(arena ? arenaTitle : levelTitle);
+    if (txtNo) txtNo->SetText(arena ? arenaNoText : noText);
+    ShowTryAgainLabel(arena, gc && gc->isInSpecialWorld && !arena);
+    if (txtReached) {
+        std::string who = gc ? gc->reachedBy : std::string();
+        std::string line = reachedText;
+        if (auto at = line.find("{name}"); at != std::string::npos) line.replace(at, 6, who);
+        txtReached->SetText(who.empty() ? std::string() : line);
+        txtReached->node()->SetActive(!who.empty());
+    }
     if (AudioManager::ins) AudioManager::ins->PlayOther("Lose", 1);
     ShowGloveDisplay(imgRewardGlovesBG, imgRewardGloves);
     if (groupBtn) {
@@ -51,9 +60,14 @@ void SLose::Show(bool value) {
     }
 }
 
-// Trying again after a special world starts the main-line level, so the button says so.
-void SLose::ShowTryAgainLabel(bool specialWorld) {
+// Trying again after a special world starts the main-line level, and in the arena it leaves
+// the match unscored, so the button says so.
+void SLose::ShowTryAgainLabel(bool arena, bool specialWorld) {
     if (!txtTryAgain) return;
+    if (arena) {
+        txtTryAgain->SetText(arenaTryAgainText);
+        return;
+    }
     if (!specialWorld) {
         txtTryAgain->SetText(tryAgainText);
         return;

@@ -22,11 +22,22 @@ public:
     engine::ui::Image* imgRewardGloves = nullptr;
     engine::ui::Button* btnTryAgain = nullptr;
     std::vector<engine::ui::SpritePtr> spriteTryAgain;  // [0] outside the arena, [2] in it
-    // The try-again caption: "TRY AGAIN" in the main line; after a special world, where the
-    // button goes instead ("{level}" stands for the main-line level it starts).
+    // Wording by where the loss happened. The try-again caption: "TRY AGAIN" in the main line;
+    // after a special world, where the button goes instead ("{level}" stands for the main-line
+    // level it starts); in the arena, that it leaves without a result. In the arena the title
+    // names the match and "no" says it takes the loss.
+    engine::ui::Text* txtTitle = nullptr;
     engine::ui::Text* txtTryAgain = nullptr;
+    engine::ui::Text* txtNo = nullptr;
+    std::string levelTitle = "LEVEL FAILED", arenaTitle = "MATCH LOST";
     std::string tryAgainText = "TRY AGAIN";
     std::string backToLevelText = "BACK TO LEVEL {level}";
+    std::string arenaTryAgainText = "LEAVE, NO RESULT";
+    std::string noText = "No, thanks", arenaNoText = "Take the loss";
+    // One line naming the wild monster that reached the avatar ("{name}" stands for it);
+    // hidden when the loss came another way.
+    engine::ui::Text* txtReached = nullptr;
+    std::string reachedText = "{name} reached you!";
 
     void Show(bool value) override;
     void BtnWatchVideoRetry();
@@ -38,7 +49,7 @@ public:
     static int LevelsBackAfterLoss(int kind);
 
 private:
-    void ShowTryAgainLabel(bool specialWorld);
+    void ShowTryAgainLabel(bool arena, bool specialWorld);
     bool leaving_ = false;  // a button was pressed: the group slides out, further presses wait
     void AfterTryAgain();
     void AfterNo();

@@ -152,6 +152,8 @@ void SWin::Show(bool value) {
     UIController::Show(value);
     if (!value) return;
     SendLevelFinish("Win");
+    const bool arena = GameController::ins && GameController::ins->isInArena;
+    if (txtTitle) txtTitle->SetText(arena ? arenaTitle : levelTitle);
     if (AudioManager::ins) AudioManager::ins->PlayOther("Win", 1);
     RemoveBuffCard();
     if (btnNext) btnNext->SetInteractable(false);

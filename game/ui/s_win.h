@@ -11,6 +11,7 @@
 namespace engine::ui {
 class Button;
 class Image;
+class Text;
 }  // namespace engine::ui
 
 class SWin : public UIController {
@@ -20,6 +21,10 @@ public:
     engine::ui::Button* btnClaimGloves = nullptr;
     engine::ui::Button* btnNext = nullptr;
     std::vector<engine::ui::SpritePtr> btnClaimGlovesSprite;
+    // The title says what was won: a level, or a match in the arena.
+    engine::ui::Text* txtTitle = nullptr;
+    std::string levelTitle;
+    std::string arenaTitle;
 
     void Show(bool value) override;
     engine::Routine IERewardGloves(float result, engine::ui::Image* imgResult);

@@ -63,11 +63,14 @@ struct Match {
 
     ui::Button* LobbyButton(const char* path) { return lobby().imgBG->node()->Find(path)->GetComponent<ui::Button>(); }
 
+    engine::Node* ArenaButton() {
+        engine::Node* arena = uim().home()->groupRightBtn->node()->Find("btnArena");
+        return arena ? arena : uim().home()->groupLeftBtn->node()->Find("btnArena");
+    }
+
     // Home, Arena, the editor filled with every bar monster, saved.
     void EnterWithTeam() {
-        engine::Node* arena = uim().home()->groupRightBtn->node()->Find("btnArena");
-        if (!arena) arena = uim().home()->groupLeftBtn->node()->Find("btnArena");
-        bot.Tap(arena);
+        bot.Tap(ArenaButton());
         bot.StepSeconds(0.7f);
         ASSERT_EQ(uim().currentScreen, ScreenX::SArena);
         bot.Tap(LobbyButton("btnBattle")->node());  // an empty team: battle opens the editor
@@ -148,6 +151,7 @@ TEST(ArenaMatch, AWonMatchEntersTheTableAndReturnsToTheLobby) {
     ASSERT_TRUE(m.bot.StepUntil([&] { return m.uim().currentScreen == ScreenX::SWin; }, 6.f));
     EXPECT_EQ(slotColours(), atWin);
     SWin* win = static_cast<SWin*>(m.uim().sWin);
+    EXPECT_EQ(win->txtTitle->text, "MATCH WON!");
     ASSERT_TRUE(m.bot.StepUntil([&] { return win->btnNext->interactable; }, 10.f));
     m.bot.Tap(win->btnNext->node());
     m.bot.StepSeconds(0.7f);
@@ -162,6 +166,17 @@ TEST(ArenaMatch, AWonMatchEntersTheTableAndReturnsToTheLobby) {
     EXPECT_EQ(m.lobby().allArenaPlayerInfor[99]->txtPoint->text, std::to_string(m.Pref(SS::saveArenaPoint)));
     EXPECT_EQ(*m.gc().LoadAllDataRank()[99].nameArena, m.gc().prefs->GetString(SS::saveArenaName));
     EXPECT_EQ(m.gc().currentBoss, nullptr) << "the main-line level is back";
+    // The card says once what the match did: 1400 ranks up, and the points won.
+    EXPECT_TRUE(m.lobby().txtMainRankChange->node()->activeInHierarchy());
+    EXPECT_EQ(m.lobby().txtMainRankChange->text, "\u25B2 1400");
+    EXPECT_EQ(m.lobby().txtMainPointChange->text, "+" + std::to_string(m.Pref(SS::saveArenaPoint) - 1878));
+    m.bot.Tap(m.LobbyButton("btnBack")->node());
+    m.bot.StepSeconds(0.8f);
+    ASSERT_EQ(m.uim().currentScreen, ScreenX::SHome);
+    m.bot.Tap(m.ArenaButton());
+    m.bot.StepSeconds(0.7f);
+    EXPECT_FALSE(m.lobby().txtMainRankChange->node()->activeInHierarchy()) << "only after the match";
+    EXPECT_FALSE(m.lobby().txtMainPointChange->node()->activeInHierarchy());
 }
 
 TEST(ArenaMatch, GivingUpIsALossAndTryingAgainChangesNothing) {
@@ -176,6 +191,7 @@ TEST(ArenaMatch, GivingUpIsALossAndTryingAgainChangesNothing) {
     EXPECT_GE(m.Pref(SS::saveArenaPoint), 1394);
     EXPECT_LE(m.Pref(SS::saveArenaPoint), 1397);
     EXPECT_EQ(m.lobby().txtMainPoint->text, std::to_string(m.Pref(SS::saveArenaPoint)));
+    EXPECT_EQ(m.lobby().txtMainPointChange->text, std::to_string(m.Pref(SS::saveArenaPoint) - 1400));
 
     // A match lost on the field, then tried again: back in the lobby, nothing scored.
     m.g.SetInt(SS::saveArenaRank, 20);  // strong opponents from the table
@@ -191,6 +207,10 @@ TEST(ArenaMatch, GivingUpIsALossAndTryingAgainChangesNothing) {
     const AnalyticsEvent& finish = LevelFinish::analyticsEvent;
     EXPECT_EQ(std::get<std::string>(finish.parameters[0].second), "Arena");
     EXPECT_EQ(std::get<std::string>(finish.parameters[3].second), "Lose");
+    // The lose screen speaks of the match, and its exits say what they do.
+    EXPECT_EQ(lose->txtTitle->text, "MATCH LOST");
+    EXPECT_EQ(lose->txtTryAgain->text, "LEAVE, NO RESULT");
+    EXPECT_EQ(lose->txtNo->text, "Take the loss");
     ASSERT_TRUE(m.bot.StepUntil([&] { return lose->btnTryAgain->interactable; }, 5.f));
     m.bot.StepSeconds(0.6f);
     m.bot.Tap(lose->btnTryAgain->node());
@@ -198,6 +218,8 @@ TEST(ArenaMatch, GivingUpIsALossAndTryingAgainChangesNothing) {
     EXPECT_FALSE(m.gc().isInArena);
     EXPECT_EQ(m.Pref(SS::saveArenaPoint), points);
     EXPECT_EQ(m.Pref(SS::saveArenaRank), 20);
+    EXPECT_FALSE(m.lobby().txtMainRankChange->node()->activeInHierarchy()) << "no result, no change shown";
+    EXPECT_FALSE(m.lobby().txtMainPointChange->node()->activeInHierarchy());
 }
 
 TEST(ArenaMatch, TheBackKeyGivesTheMatchUpOnceTheIntroIsOver) {

@@ -2,12 +2,19 @@
 // level: what its end reports and what the player is shown when a wild monster gets through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
 #include "game/services/send_event_manager.h"
+#include "game/monsters/enemy_monster.h"
+#include "game/monsters/monster_info.h"
+#include "game/ui/danger_warning.h"
 #include "game/ui/s_home.h"
+#include "game/ui/s_lose.h"
 #include "game/ui/s_ingame.h"
 #include "game/ui/s_win.h"
 #include "game/ui/ui_manager.h"
@@ -31,7 +38,7 @@ engine::Node* HomeButton(const char* name) {
 
 }  // namespace
 
-TEST(SpecialWorld, ALossReportsTheLastStartedLevelsTypeAndNumber) {
+TEST(SpecialWorld, ALossIsWarnedOfNamesTheMonsterAndReportsTheLastStartedLevel) {
     // Level 8 is a normal level and level 9 a boss level: winning 8 loads 9 behind home.
     GameFixture g(41);
     g.SetInt(SS::checkFirstTimePlay, 0);
@@ -55,7 +62,32 @@ TEST(SpecialWorld, ALossReportsTheLastStartedLevelsTypeAndNumber) {
     // The grass world, lost: nothing is thrown, so a wild monster walks up and strikes.
     bot.Tap(HomeButton("btnGrassMap"));
     ASSERT_TRUE(bot.StepUntil([&] { return g.gc().isInSpecialWorld && g.gc().isPlaying; }, 3.f));
-    ASSERT_TRUE(bot.StepUntil([&] { return g.gc().isLosing; }, 120.f));
+    // A warning before the strike: the red edge comes as a wild monster walks up and pulses
+    // once one is within reach, with the alarm sound; nothing shows while they are far.
+    DangerWarning* warn = hud->dangerWarning;
+    ASSERT_NE(warn, nullptr);
+    EXPECT_EQ(warn->vignette->color.a, 0.f);
+    std::set<std::string> wild;
+    bool warned = false;
+    float strongest = 0.f;
+    ASSERT_TRUE(bot.StepUntil([&] {
+        for (EnemyMonster* m : g.gc().listEnemyMonster) wild.insert(m->info->monsterName);
+        warned |= warn->warning();
+        strongest = std::max(strongest, warn->vignette->enabled() ? warn->vignette->color.a : 0.f);
+        return g.gc().isLosing;
+    }, 120.f));
+    EXPECT_TRUE(warned);
+    EXPECT_GT(strongest, 0.6f);
+    EXPECT_GE(warn->alarms(), 1);
+    EXPECT_EQ(warn->sound, "Danger");
+    // The lose screen says who got through.
+    auto* lose = static_cast<SLose*>(UIManager::ins->sLose);
+    ASSERT_TRUE(bot.StepUntil([] { return UIManager::ins->currentScreen == ScreenX::SLose; }, 3.f));
+    EXPECT_EQ(lose->txtTitle->text, "LEVEL FAILED");
+    EXPECT_TRUE(wild.count(g.gc().reachedBy)) << g.gc().reachedBy;
+    EXPECT_TRUE(lose->txtReached->node()->activeInHierarchy());
+    EXPECT_EQ(lose->txtReached->text, g.gc().reachedBy + " reached you!");
+    EXPECT_FALSE(warn->node()->activeInHierarchy()) << "the warning goes with the field";
     const AnalyticsEvent& e = LevelFinish::analyticsEvent;
     ASSERT_EQ(e.nameEvent, "level_finish");
     EXPECT_EQ(Text(e, 0), "Normal");

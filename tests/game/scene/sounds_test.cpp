@@ -43,7 +43,7 @@ TEST(Sounds, EveryNamePlayedByTheGameHasAnAudibleClip) {
     const char* kNames[] = {"Click", "Win", "Lose", "Bell", "Buff", "Throw", "ThrowFail", "Pop", "CatchingSFX1", "Caught",
                             "Dead0", "Dead1", "Dead2", "Dead3", "Dead4", "Attack", "MeleeAttack", "ChooseMonster",
                             "FreeMonster", "LazerFire", "Evolve", "EvolveSuccess", "Jump", "Boss1Out", "Boss2Out",
-                            "Boss1In0", "Boss1In1", "Boss2In0", "Boss2In1", "TradeConfirmed", "Buy"};
+                            "Boss1In0", "Boss1In1", "Boss2In0", "Boss2In1", "TradeConfirmed", "Buy", "Danger"};
     for (const char* name : kNames) {
         auto clip = Bank().FindEffect(name);
         ASSERT_TRUE(clip) << name;
