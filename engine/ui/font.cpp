@@ -101,6 +101,8 @@ void Font::SetSize(int px) {
     currentSize_ = px;
 }
 
+bool Font::HasGlyph(char32_t cp) const { return face_ && FT_Get_Char_Index(static_cast<FT_Face>(face_), cp) != 0; }
+
 GlyphBitmap Font::Rasterize(char32_t cp, int px) {
     GlyphBitmap g;
     px = std::clamp(px, 1, 512);

@@ -38,6 +38,8 @@ public:
     Font& operator=(const Font&) = delete;
 
     bool loaded() const { return face_ != nullptr; }
+    // True when the face has a glyph of its own for `cp` (a missing one is drawn as '?').
+    bool HasGlyph(char32_t cp) const;
     GlyphBitmap Rasterize(char32_t cp, int pixelSize);
     const GlyphInfo& Glyph(char32_t cp, int pixelSize);
     float Ascender(int pixelSize);

@@ -226,7 +226,7 @@ ResultScreens BuildResultScreens(engine::Scene& scene, UIManager& uim, const Scr
             c->bestFit = true;
             c->wrap = false;
             c->minFontSize = b == lose->btnTryAgain ? 28.f : 20.f;
-            c->node()->GetComponent<ui::RectTransform>()->sizeDelta.x -= 16.f;
+            c->node()->GetComponent<ui::RectTransform>()->sizeDelta.x -= b == lose->btnTryAgain ? 44.f : 24.f;
         }
         lose->txtTryAgain = CaptionOf(lose->btnTryAgain);
         lose->txtNo = CaptionOf(lose->backButton);

@@ -54,8 +54,8 @@ void DangerWarning::LateUpdate() {
     const engine::Scene& s = *node()->scene();
     const bool inReach = gc && InReach(*gc);
     // Approaching shows a faint edge; within reach it pulses strongly.
-    float target = gc ? 0.45f * Closeness(*gc, nearDistance, reachDistance) : 0.f;
-    if (inReach) target = 0.8f + 0.2f * std::sin(float(s.time.time) * 12.f);
+    float target = gc ? 0.4f * Closeness(*gc, nearDistance, reachDistance) : 0.f;
+    if (inReach) target = 0.65f + 0.2f * std::sin(float(s.time.time) * 12.f);
     if (inReach && !warning_ && s.time.time - lastSound_ >= soundGap) {
         if (AudioManager::ins && !sound.empty()) AudioManager::ins->PlayOther(sound, 1.f);
         lastSound_ = s.time.time;

@@ -77,7 +77,7 @@ TEST(SpecialWorld, ALossIsWarnedOfNamesTheMonsterAndReportsTheLastStartedLevel) 
         return g.gc().isLosing;
     }, 120.f));
     EXPECT_TRUE(warned);
-    EXPECT_GT(strongest, 0.6f);
+    EXPECT_GT(strongest, 0.5f);
     EXPECT_GE(warn->alarms(), 1);
     EXPECT_EQ(warn->sound, "Danger");
     // The lose screen says who got through.
