@@ -22,7 +22,7 @@ using engine::FolderLock;
 namespace {
 
 fs::path FreshDir(const std::string& name) {
-    fs::path d = fs::temp_directory_path() / ("velmora-lock-" + std::to_string(::getpid()) + "-" + name);
+    fs::path d = fs::path(testing::TempDir()) / ("velmora-lock-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(d);
     fs::create_directories(d);
     return d;

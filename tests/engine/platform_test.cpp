@@ -73,7 +73,7 @@ TEST(Platform, ABrowserOpenerThatFailsGivesWayToTheNextAndAllFailingLogOneLine) 
 // set up: none of their words reach the game's error stream, one log line does.
 TEST(Platform, OpenersThatFailStayOutOfTheTerminal) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("velmora-openers-" + std::to_string(::getpid()));
+    fs::path dir = fs::path(testing::TempDir()) / ("velmora-openers-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     for (const char* name : {"xdg-open", "gio"}) {
         fs::path f = dir / name;

@@ -9,6 +9,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/builder.h"
 #include "tests/support/harness.h"
+#include "tests/support/scratch.h"
 
 using namespace engine;
 
@@ -27,13 +28,12 @@ int CountIf(const Bitmap& img, int x0, int y0, int x1, int y1, bool (*pred)(Px))
 }
 
 TEST(RenderScreenshot, DemoSceneShowsSkyGroundAndText) {
-    auto dir = std::filesystem::temp_directory_path() / "velmora-render-test";
-    std::filesystem::create_directories(dir);
+    testing_support::ScratchDir dir("velmora-render-test");
     auto png = dir / "shot.png";
-    std::filesystem::remove(png);
     std::string cmd = std::string("SDL_VIDEODRIVER=offscreen ") + VELMORA_BINARY + " --data-dir " + (dir / "data").string() +
                       " --demo --screenshot " + png.string() + " --at 1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    ASSERT_TRUE(std::filesystem::is_regular_file(png)) << "no screenshot written: " << cmd;
     Bitmap img = ReadPng(png.string());
     ASSERT_EQ(img.width, 450);
     ASSERT_EQ(img.height, 800);

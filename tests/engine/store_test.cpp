@@ -22,7 +22,7 @@ protected:
     fs::path dir;
     fs::path db;
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("velmora-store-" + std::to_string(::getpid()) + "-" +
+        dir = fs::path(testing::TempDir()) / ("velmora-store-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);

@@ -29,7 +29,7 @@ std::string Collect(FILE* p) {
 }  // namespace
 
 TEST(OneSeedOneRun, TwoRunsAtOnceMatchOneAlone) {
-    auto base = std::filesystem::temp_directory_path() / ("velmora-seed-" + std::to_string(::getpid()));
+    auto base = std::filesystem::path(testing::TempDir()) / ("velmora-seed-" + std::to_string(::getpid()));
     FILE* a = nullptr;
     FILE* b = nullptr;
     Autoplay(base / "a", &a);

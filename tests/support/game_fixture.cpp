@@ -25,6 +25,7 @@ GameFixture::GameFixture(uint64_t seed) : ts_(seed) {
     rt_ = std::make_unique<scene::GameRuntime>();
     static int n = 0;
     rt_->dataDir = std::filesystem::path(testing::TempDir()) / ("game-fixture-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+    ownedDir_.path = rt_->dataDir;
     std::filesystem::remove_all(rt_->dataDir);
     std::filesystem::create_directories(rt_->dataDir);
     rt_->prefs = engine::PreferenceStore::Open(":memory:");
@@ -51,6 +52,11 @@ void GameFixture::Build() {
     ts_->RegisterScene(1, scene::MainSceneDef(*rt_));
     ts_->LoadScene(1);
     gc_ = GameController::ins;
+}
+
+GameFixture::OwnedDir::~OwnedDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
 }
 
 GameFixture::~GameFixture() {

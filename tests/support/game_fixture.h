@@ -38,6 +38,11 @@ public:
 
 private:
     void Build();
+    // The data folder of the first constructor, removed after everything else has gone.
+    struct OwnedDir {
+        std::filesystem::path path;
+        ~OwnedDir();
+    } ownedDir_;
     TestScene ts_;
     std::unique_ptr<scene::GameRuntime> rt_;
     std::unique_ptr<game::TextTable> script_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/data/static_string.h"
+#include "tests/support/scratch.h"
 
 namespace data_test {
 
@@ -18,9 +19,7 @@ protected:
     std::filesystem::path dir;
 
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              ("velmora-data-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        dir = testing_support::TestScratchPath("velmora-data");
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         game::StaticString::Init(dir);

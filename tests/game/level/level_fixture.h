@@ -37,6 +37,7 @@
 #include "game/scene/monster_builder.h"
 #include "game/ui/ui_manager.h"
 #include "tests/support/harness.h"
+#include "tests/support/scratch.h"
 
 namespace level_test {
 
@@ -96,9 +97,7 @@ protected:
     virtual std::vector<int> SlotUnlockLevels() const { return {0, 0, 0, 0}; }
 
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              ("velmora-level-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        dir = testing_support::TestScratchPath("velmora-level");
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         game::StaticString::Init(dir);

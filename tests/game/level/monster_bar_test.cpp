@@ -414,7 +414,7 @@ TEST_F(MonsterBar, AFullBarGrowsNoMoreAndARewardedMonsterTakesAnEmptySlot) {
 
 TEST(MonsterBarFile, MissingOrBadFieldsNameTheField) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("velmora-barfile-" + std::to_string(::getpid()));
+    fs::path dir = fs::path(testing::TempDir()) / ("velmora-barfile-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     nlohmann::json good = content::LoadJson(engine::ContentDir() / "monster_bar.json");
     struct Case {

@@ -15,6 +15,7 @@
 #include "game/data/static_string.h"
 #include "game/data/text_table.h"
 #include "game/modes/arena_ranking.h"
+#include "tests/support/scratch.h"
 
 using game::ArenaData100;
 using game::ArenaRanking;
@@ -42,10 +43,7 @@ protected:
     std::unique_ptr<ArenaRanking> ranking;
 
     void SetUp() override {
-        // Saves are many and small here: a memory-backed folder keeps the test quick.
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-        dir = base / ("velmora-arena-" + std::to_string(::getpid()) + "-" + info->name());
+        dir = testing_support::TestScratchPath("velmora-arena");
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         SS::Init(dir);

@@ -35,7 +35,7 @@ protected:
         key->SetEulerAngles(Vec3(50.f, 30.f, 0.f));
         key->AddComponent<engine::Light>()->intensity = 0.85f;
         const char* keep = std::getenv("VELMORA_GALLERY_DIR");
-        dir = keep ? fs::path(keep) : fs::temp_directory_path() / ("velmora_throw_" + std::to_string(::getpid()));
+        dir = keep ? fs::path(keep) : fs::path(testing::TempDir()) / ("velmora_throw_" + std::to_string(::getpid()));
         fs::create_directories(dir);
     }
     void TearDown() override {

@@ -105,7 +105,7 @@ TEST(ContentAtStartUp, EveryDamagedFileStopsTheGameWithOneLine) {
         {"avatar.json", replace("\"fieldOfView\"", "\"fieldOfView\": \"wide\", \"x\""), "fieldOfView"},
         {"level_script.csv", replace("\n5,", "\n5,999"), "row 5 column 1"},
     };
-    const fs::path base = fs::temp_directory_path() / ("velmora-content-" + std::to_string(::getpid()));
+    const fs::path base = fs::path(testing::TempDir()) / ("velmora-content-" + std::to_string(::getpid()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         fs::remove_all(base);

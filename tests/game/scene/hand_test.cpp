@@ -268,7 +268,7 @@ TEST(HandContent, BadFieldsNameTheFileAndField) {
         {"handPos.position", [](nlohmann::json& j) { j["handPos"]["position"] = {1, 2}; }},
         {"gloves", [](nlohmann::json& j) { j["gloves"] = nlohmann::json::array(); }},
     };
-    fs::path dir = fs::temp_directory_path() / ("velmora_gloves_" + std::to_string(::getpid()));
+    fs::path dir = fs::path(testing::TempDir()) / ("velmora_gloves_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     testing_support::LogCapture quiet;
     for (const auto& c : cases) {
@@ -301,7 +301,7 @@ TEST(HandGallery, SheetsShowEveryGloveAndTheBoxes) {
         testing_support::TestScene ts;
         auto* renderer = ts->AddSystem<engine::Renderer>(&ts.scene());
         const char* keep = std::getenv("VELMORA_GALLERY_DIR");
-        fs::path dir = keep ? fs::path(keep) : fs::temp_directory_path() / ("velmora_gallery_" + std::to_string(::getpid()));
+        fs::path dir = keep ? fs::path(keep) : fs::path(testing::TempDir()) / ("velmora_gallery_" + std::to_string(::getpid()));
         ASSERT_EQ(GalleryHand(ts.scene(), *renderer, dir), 0);
         engine::Bitmap sheet = engine::ReadPng((dir / "gloves.png").string());
         const int n = int(Gloves().allGloves.size());

@@ -96,7 +96,7 @@ TEST(Sounds, BadRecipesNameTheFileAndField) {
         {"mix.effects", [](nlohmann::json& j) { j["mix"]["effects"] = 1.5; }},
         {"mix.music", [](nlohmann::json& j) { j["mix"]["music"] = "loud"; }},
     };
-    fs::path dir = fs::temp_directory_path() / ("velmora_sounds_" + std::to_string(::getpid()));
+    fs::path dir = fs::path(testing::TempDir()) / ("velmora_sounds_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     for (const auto& c : cases) {
         nlohmann::json j = good;

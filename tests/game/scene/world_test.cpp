@@ -25,6 +25,7 @@
 #include "game/scene/layers.h"
 #include "game/scene/map_builder.h"
 #include "tests/support/harness.h"
+#include "tests/support/scratch.h"
 
 using engine::Node;
 using engine::Vec3;
@@ -173,14 +174,16 @@ TEST(WorldMaps, ABadFieldNamesTheFileAndTheField) {
         {"unknown kind", [](nlohmann::json& j) { j["kind"] = "secret"; }, "kind"},
         {"ground far too large", [](nlohmann::json& j) { j["ground"]["size"] = {1e30, 30}; }, "ground.size"},
     };
-    auto dir = std::filesystem::temp_directory_path() / "velmora_world_test";
-    std::filesystem::create_directories(dir);
+    testing_support::ScratchDir dir("velmora-world-test");
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         nlohmann::json j = good;
         c.edit(j);
         auto file = dir / "broken_map.json";
-        std::ofstream(file) << j.dump();
+        std::ofstream out(file, std::ios::trunc);
+        out << j.dump();
+        out.close();
+        ASSERT_TRUE(out) << "cannot write " << file;
         try {
             scene::LoadMap(file);
             ADD_FAILURE() << "no error";
