@@ -182,6 +182,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
                 error = "--remote-config needs an http:// or https:// address, not '" + std::string(v) + "'";
                 return false;
             }
+            if (std::string why = engine::net::UrlRefusal(v); !why.empty()) {
+                error = "--remote-config: the address is refused: " + why;
+                return false;
+            }
             o.remoteConfig = v;
         } else if (a == "--clock") {
             const char* v = value("--clock");

@@ -16,6 +16,12 @@ template <typename... A> void Info(fmt::format_string<A...> f, A&&... a) { Write
 template <typename... A> void Warn(fmt::format_string<A...> f, A&&... a) { Write(Level::Warn, fmt::format(f, std::forward<A>(a)...)); }
 template <typename... A> void Error(fmt::format_string<A...> f, A&&... a) { Write(Level::Error, fmt::format(f, std::forward<A>(a)...)); }
 
+// Outside text made fit for one log line: control characters (C0, DEL and C1), bytes that are
+// not UTF-8 and the backslash are written as escapes (\n, \x1b, \\), so such text can neither
+// start a line of its own nor steer a terminal; past `mostBytes` bytes it is cut, with "..."
+// and the full length.
+std::string Printable(std::string_view text, size_t mostBytes = 64);
+
 using Listener = std::function<void(Level, std::string_view)>;
 // Registers a listener; returns an id for RemoveListener.
 int AddListener(Listener listener);

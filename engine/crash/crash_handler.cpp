@@ -4,6 +4,7 @@
 #include <backward.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -41,6 +42,9 @@ struct State {
     std::atomic<long> writer;  // thread id of the thread writing a report; 0 for none
     std::atomic<bool> reportWritten;
     char note[4096];
+    char home[4096];  // the home folder, written as "~" in a report; empty for none
+    size_t homeSize;
+    alignas(16) char trace[256 * 1024];  // the printed stack trace, before it goes to the report
     int handlerSeconds;
     std::atomic<int> crashSignal;  // the signal the crashed process ends by
     std::atomic<int> reportFd;     // the report being written, or -1
@@ -95,6 +99,26 @@ void WriteAll(int fd, const char* s, size_t n) {
         s += w;
         n -= size_t(w);
     }
+}
+
+// True when a path continues after `at` (so "/home/ann" does not match "/home/anna").
+bool PathGoesOn(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'; }
+
+// `text` with every path under the home folder written from "~", into `out` (cut to `outSize`);
+// the length written. No allocation: it runs inside the handler too.
+size_t WithHomeAsTilde(const char* text, size_t n, char* out, size_t outSize) {
+    size_t o = 0;
+    for (size_t i = 0; i < n && o + 1 < outSize;) {
+        if (g.homeSize && n - i >= g.homeSize && std::memcmp(text + i, g.home, g.homeSize) == 0 &&
+            (i + g.homeSize == n || !PathGoesOn(text[i + g.homeSize]))) {
+            out[o++] = '~';
+            i += g.homeSize;
+        } else {
+            out[o++] = text[i++];
+        }
+    }
+    if (outSize) out[o] = '\0';
+    return o;
 }
 
 struct Civil {
@@ -161,9 +185,10 @@ void OnLogLine(log::Level level, std::string_view message) {
     }
     uint64_t n = g.lineCount.load(std::memory_order_relaxed);
     char* slot = g.lines[n % kLogLinesKept];
-    int len = std::min<int>(int(message.size()), kLineBytes);
-    std::snprintf(slot, kLineBytes, "%02d:%02d:%02d.%03d [%s] %.*s", c.hour, c.minute, c.second, c.milli,
-                  kLevels[int(level)], len, message.data());
+    int head = std::snprintf(slot, kLineBytes, "%02d:%02d:%02d.%03d [%s] ", c.hour, c.minute, c.second, c.milli,
+                             kLevels[int(level)]);
+    head = std::clamp(head, 0, kLineBytes - 1);
+    WithHomeAsTilde(message.data(), message.size(), slot + head, size_t(kLineBytes - head));
     g.lineCount.store(n + 1, std::memory_order_release);
     g.lineLock.clear(std::memory_order_release);
 }
@@ -238,15 +263,21 @@ void WriteReport(int sig, const char* cause, void* context, void* faultAddress, 
     printer.address = true;
     printer.object = true;
     printer.color_mode = backward::ColorMode::never;
-    if (FILE* f = fdopen(fd, "w")) {
+    // Printed into memory first, so the paths in it can be written from "~" too.
+    static char printed[sizeof g.trace];
+    if (FILE* f = fmemopen(printed, sizeof printed - 1, "w")) {
         printer.print(st, f);
         std::fflush(f);
-        g.reportFd = -1;
+        size_t n = size_t(std::ftell(f));
         std::fclose(f);
-    } else {
-        g.reportFd = -1;
-        ::close(fd);
+        n = std::min(n, sizeof printed - 1);
+        WriteAll(fd, g.trace, WithHomeAsTilde(printed, n, g.trace, sizeof g.trace));
+    } else if (FILE* direct = fdopen(dup(fd), "w")) {
+        printer.print(st, direct);
+        std::fclose(direct);
     }
+    g.reportFd = -1;
+    ::close(fd);
     alarm(0);
 }
 
@@ -303,6 +334,11 @@ void OnTerminate() {
     }
     long expected = 0;
     if (g.writer.compare_exchange_strong(expected, ThreadId())) {
+        // As in a signal handler: a fatal signal sent meanwhile waits for the report.
+        sigset_t fatal;
+        sigemptyset(&fatal);
+        for (int s : kSignals) sigaddset(&fatal, s);
+        pthread_sigmask(SIG_BLOCK, &fatal, nullptr);
         WriteReport(SIGABRT, cause, nullptr, nullptr, false);
         g.reportWritten = true;  // the abort that follows passes straight on
     } else if (expected != ThreadId()) {
@@ -327,6 +363,15 @@ bool Install(const std::filesystem::path& reportsDir, std::string& error, int ha
     std::memcpy(g.dir, dir.c_str(), dir.size() + 1);
     g_dirPath = dir;
     g.handlerSeconds = std::max(1, handlerSeconds);
+    g.homeSize = 0;
+    if (const char* home = std::getenv("HOME")) {
+        std::string h = home;
+        while (h.size() > 1 && h.back() == '/') h.pop_back();
+        if (h.size() > 1 && h[0] == '/' && h.size() < sizeof(g.home)) {
+            std::memcpy(g.home, h.c_str(), h.size() + 1);
+            g.homeSize = h.size();
+        }
+    }
     g.reportFd = -1;
 
     // Load what unwinding needs now rather than in a crashed process.
@@ -341,7 +386,10 @@ bool Install(const std::filesystem::path& reportsDir, std::string& error, int ha
         struct sigaction sa {};
         sa.sa_sigaction = OnSignal;
         sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        // Another fatal signal arriving while a report is written waits until it is done: it
+        // must not end the process with half a report.
         sigemptyset(&sa.sa_mask);
+        for (int s : kSignals) sigaddset(&sa.sa_mask, s);
         sigaction(kSignals[i], &sa, &g.previous[i]);
     }
     g.previousTerminate = std::set_terminate(OnTerminate);
@@ -373,10 +421,6 @@ void CrashForTest() {
     std::abort();
 }
 
-void SetSessionNote(const std::string& note) {
-    size_t n = std::min(note.size(), sizeof(g.note) - 1);
-    std::memcpy(g.note, note.data(), n);
-    g.note[n] = '\0';
-}
+void SetSessionNote(const std::string& note) { WithHomeAsTilde(note.data(), note.size(), g.note, sizeof g.note); }
 
 }  // namespace engine::crash

@@ -4,9 +4,19 @@
 #include <fstream>
 
 #include "engine/core/log.h"
+#include "engine/crash/crash_handler.h"
 #include "engine/net/http.h"
+#include "engine/net/remote_config.h"
 
 namespace engine::crash {
+
+namespace {
+
+int64_t NowUnixSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
 
 ReportSender::ReportSender(SendSettings settings, std::vector<std::filesystem::path> reports)
     : settings_(std::move(settings)), reports_(std::move(reports)) {
@@ -35,6 +45,8 @@ void ReportSender::Run() {
     for (const auto& path : reports_) {
         if (canceled_) break;
         std::string name = path.filename().string();
+        RetryNote note = ReadRetryNote(path);
+        if (note.attempts > 0 && note.nextUnixSeconds > NowUnixSeconds()) continue;  // not yet
         std::string body;
         {
             std::ifstream in(path, std::ios::binary);
@@ -73,10 +85,17 @@ void ReportSender::Run() {
             std::filesystem::remove(path, ec);
             if (ec) log::Warn("Crash report sent but not removed: {} ({})", name, ec.message());
             else log::Info("Crash report sent: {}", name);
-        } else if (res.outcome == net::HttpOutcome::Response) {
-            log::Warn("Crash report not accepted (HTTP {}), kept: {}", res.status, name);
+            std::filesystem::remove(RetryNotePath(path), ec);
         } else {
-            log::Warn("Crash report not sent ({}), kept: {}", res.error, name);
+            // Tried again after a wait that grows with each failure, not at every start.
+            note = AfterFailure(note, NowUnixSeconds());
+            WriteRetryNote(path, note);
+            std::string when = " (try " + std::to_string(note.attempts) + "; the next not before " +
+                               net::FormatUtc(std::chrono::system_clock::time_point(std::chrono::seconds(note.nextUnixSeconds))) + ")";
+            if (res.outcome == net::HttpOutcome::Response)
+                log::Warn("Crash report not accepted (HTTP {}), kept: {}{}", res.status, name, when);
+            else
+                log::Warn("Crash report not sent ({}), kept: {}{}", res.error, name, when);
         }
     }
     done_ = true;

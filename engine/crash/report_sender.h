@@ -1,8 +1,12 @@
 #pragma once
 // Sends pending crash reports to a collector, one HTTP POST each, on a thread of its own; a
-// report the collector accepts (any 2xx answer) is removed, any other stays for the next start.
-// It only logs: nothing of the game waits for it or depends on it.
+// report the collector accepts (any 2xx answer) is removed, any other stays. A failed send is
+// tried again only after a wait that grows with each failure, kept beside the report in a small
+// note ("NAME.retry": the attempts so far and the earliest time of the next), so a start does
+// not send again what failed a moment ago. It only logs: nothing of the game waits for it or
+// depends on it.
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -16,6 +20,25 @@ class HttpCall;
 
 namespace engine::crash {
 
+// At most this many reports are kept: the newest.
+inline constexpr size_t kReportsKept = 10;
+
+// Removes all but the newest `keep` reports of `dir` (and their notes); how many went.
+size_t PruneReports(const std::filesystem::path& dir, size_t keep = kReportsKept);
+
+// The note of failed sends beside a report.
+struct RetryNote {
+    int attempts = 0;
+    int64_t nextUnixSeconds = 0;  // not sent again before this time
+};
+std::filesystem::path RetryNotePath(const std::filesystem::path& report);
+// The report's note; a missing or unreadable one is no failure yet.
+RetryNote ReadRetryNote(const std::filesystem::path& report);
+// Replaces the report's note (through a temporary file, so it is whole or absent).
+void WriteRetryNote(const std::filesystem::path& report, const RetryNote& note);
+// The note after one more failure at `nowUnixSeconds`: 1 minute, then 4, 16, ... at most a day.
+RetryNote AfterFailure(RetryNote note, int64_t nowUnixSeconds);
+
 struct SendSettings {
     std::string url;
     double connectTimeoutSeconds = 5.0;
@@ -25,6 +48,7 @@ struct SendSettings {
 
 class ReportSender {
 public:
+    // Sends those of `reports` whose next try is due.
     ReportSender(SendSettings settings, std::vector<std::filesystem::path> reports);
     // Cancels what is left and waits for the thread.
     ~ReportSender();

@@ -99,6 +99,12 @@ void HttpCall::Run(HttpRequest request, std::function<void(const HttpResponse&)>
         finish();
         return;
     }
+    if (std::string why = UrlRefusal(request.url); !why.empty()) {
+        t.response.outcome = HttpOutcome::BadUrl;
+        t.response.error = "the address is refused: " + why;
+        finish();
+        return;
+    }
 
     CURL* easy = curl_easy_init();
     CURLM* multi = curl_multi_init();

@@ -20,6 +20,11 @@ bool IsHttpUrl(std::string_view url);
 // Seconds since 1970 of an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"); -1 when it is none.
 long long ParseHttpDate(const std::string& date);
 
+// Why `url` is not to be asked, or empty when it may be: it is not an http or https address;
+// it is plain http and holds a user name or password (they would cross the network in clear);
+// or, with `plainHttpOnlyOnLoopback`, it is plain http to a host other than the loopback.
+std::string UrlRefusal(std::string_view url, bool plainHttpOnlyOnLoopback = false);
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url;

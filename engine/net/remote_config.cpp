@@ -1,7 +1,12 @@
 #include "engine/net/remote_config.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 
@@ -29,20 +34,33 @@ const char* TypeName(const nlohmann::json& j) {
     return "an object";
 }
 
-// The JSON value as the default's type, or none.
-std::optional<ConfigValue> AsTypeOf(const ConfigValue& def, const nlohmann::json& j) {
+// The JSON value as a config value of its own type, or none for null, lists and objects.
+std::optional<ConfigValue> FromJson(const nlohmann::json& j) {
+    if (j.is_boolean()) return ConfigValue(j.get<bool>());
+    if (j.is_number()) return ConfigValue(j.get<double>());
+    if (j.is_string()) return ConfigValue(j.get<std::string>());
+    return std::nullopt;
+}
+
+// The value as the default's type, or none.
+std::optional<ConfigValue> AsTypeOf(const ConfigValue& def, const ConfigValue& v) {
     switch (def.index()) {
         case 0:
-            if (j.is_boolean()) return ConfigValue(j.get<bool>());
+            if (auto b = AsBool(v)) return ConfigValue(*b);
             break;
         case 1:
-            if (j.is_number()) return ConfigValue(j.get<double>());
+            if (auto d = AsNumber(v)) return ConfigValue(*d);
             break;
-        default:
-            if (j.is_string()) return ConfigValue(j.get<std::string>());
-            break;
+        default: return ConfigValue(AsText(v));
     }
     return std::nullopt;
+}
+
+std::string Trimmed(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    return s.substr(a, b - a);
 }
 
 }  // namespace
@@ -56,6 +74,44 @@ struct RemoteConfig::Result {
     std::optional<nlohmann::json> document;
     std::string problem;  // why it failed, for the log
 };
+
+std::optional<bool> AsBool(const ConfigValue& v) {
+    if (auto* b = std::get_if<bool>(&v)) return *b;
+    if (auto* d = std::get_if<double>(&v)) {
+        if (*d == 1.0) return true;
+        if (*d == 0.0) return false;
+        return std::nullopt;
+    }
+    std::string t = Trimmed(std::get<std::string>(v));
+    for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (t == "true" || t == "1") return true;
+    if (t == "false" || t == "0") return false;
+    return std::nullopt;
+}
+
+std::optional<double> AsNumber(const ConfigValue& v) {
+    if (auto* b = std::get_if<bool>(&v)) return *b ? 1.0 : 0.0;
+    if (auto* d = std::get_if<double>(&v)) return *d;
+    std::string t = Trimmed(std::get<std::string>(v));
+    if (t.empty() || t.size() > 64) return std::nullopt;
+    // Plain decimal only: no hexadecimal, no "inf" or "nan".
+    if (!std::all_of(t.begin(), t.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || std::strchr("+-.eE", c); }))
+        return std::nullopt;
+    char* end = nullptr;
+    double d = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size() || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+std::string AsText(const ConfigValue& v) {
+    if (auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+    if (auto* d = std::get_if<double>(&v)) {
+        char buf[64];
+        auto end = std::to_chars(buf, buf + sizeof buf, *d).ptr;  // the shortest form that reads back the same
+        return std::string(buf, end);
+    }
+    return std::get<std::string>(v);
+}
 
 std::string FormatUtc(Clock::time_point t) {
     std::time_t tt = Clock::to_time_t(t);
@@ -87,6 +143,8 @@ RemoteConfig::~RemoteConfig() { CancelFetch(); }
 void RemoteConfig::SetDefaults(std::vector<std::pair<std::string, ConfigValue>> defaults) {
     defaults_ = std::move(defaults);
     active_ = defaults_;
+    index_.clear();
+    for (size_t i = 0; i < active_.size(); ++i) index_.emplace(active_[i].first, i);
 }
 
 bool RemoteConfig::FetchAsync(std::function<void(TaskState)> done) {
@@ -163,29 +221,43 @@ void RemoteConfig::CancelFetch() {
 bool RemoteConfig::Activate() {
     if (!fetched_) return false;
     active_ = defaults_;
+    index_.clear();
+    for (size_t i = 0; i < active_.size(); ++i) index_.emplace(active_[i].first, i);
+    int ignored = 0;
+    auto skip = [&](std::string line) {
+        if (++ignored <= kMostWarnings) log::Write(log::Level::Warn, line);
+    };
     for (auto item : fetched_->items()) {
         const std::string& key = item.key();
-        const nlohmann::json& value = item.value();
-        auto it = std::find_if(active_.begin(), active_.end(), [&](auto& kv) { return kv.first == key; });
-        if (it == active_.end()) {
-            log::Warn("Remote config: '{}' has no default here; ignored", key);
+        std::optional<ConfigValue> value = FromJson(item.value());
+        auto at = index_.find(key);
+        if (!value) {
+            skip(fmt::format("Remote config: '{}' is {}, not a bool, number or text; ignored", log::Printable(key),
+                             TypeName(item.value())));
             continue;
         }
-        auto typed = AsTypeOf(it->second, value);
+        if (at == index_.end()) {
+            index_.emplace(key, active_.size());
+            active_.emplace_back(key, std::move(*value));
+            continue;
+        }
+        auto& slot = active_[at->second];
+        auto typed = AsTypeOf(slot.second, *value);
         if (!typed) {
-            log::Warn("Remote config: '{}' should be {} but is {}; ignored", key, TypeName(it->second), TypeName(value));
+            skip(fmt::format("Remote config: '{}' should be {} but is {} '{}'; ignored", log::Printable(key),
+                             TypeName(slot.second), TypeName(item.value()), log::Printable(AsText(*value), 32)));
             continue;
         }
-        it->second = std::move(*typed);
+        slot.second = std::move(*typed);
     }
+    if (ignored > kMostWarnings) log::Warn("Remote config: {} more values ignored", ignored - kMostWarnings);
     fetched_.reset();
     return true;
 }
 
 const ConfigValue* RemoteConfig::GetValue(const std::string& key) const {
-    for (auto& [k, v] : active_)
-        if (k == key) return &v;
-    return nullptr;
+    auto at = index_.find(key);
+    return at == index_.end() ? nullptr : &active_[at->second].second;
 }
 
 }  // namespace engine::net

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -42,6 +43,14 @@ struct RemoteConfigSettings {
     size_t maxBodyBytes = 64 * 1024;
 };
 
+// A value read as another type, as the accessors read it. As a bool: a bool; a number 1 or 0;
+// a text "true", "false", "1" or "0" (any case, white space around). As a number: a number;
+// a bool as 1 or 0; a text that is one finite decimal number. As text: a text; a bool as
+// "true" or "false"; a number in its shortest form that reads back the same ("45", "0.25").
+std::optional<bool> AsBool(const ConfigValue& v);
+std::optional<double> AsNumber(const ConfigValue& v);
+std::string AsText(const ConfigValue& v);
+
 // "2026-12-24T06:30:00Z"
 std::string FormatUtc(Clock::time_point t);
 // When a throttled server lets us back: Retry-After in seconds or as an HTTP date, counted from
@@ -61,10 +70,13 @@ public:
     bool fetching() const { return bool(pendingDone_); }
     // Ends a running fetch now: its `done` runs at once with Canceled, unless it already ran.
     void CancelFetch();
-    // Makes the last fetched document active: defaults overlaid with its values. A value whose
-    // type differs from its key's default, or whose key has no default, is skipped with a log
-    // line naming the key. False when there was nothing new to make active.
+    // Makes the last fetched document active: defaults overlaid with its values. A key with a
+    // default takes the value as the default's type (a text "45" for a number); a key without
+    // one is kept as it came. A value that cannot be read so (or is null, a list or an object)
+    // is skipped with a log line naming the key: at most kMostWarnings such lines per fetch, then
+    // one with the count of the rest. False when there was nothing new to make active.
     bool Activate();
+    static constexpr int kMostWarnings = 5;
 
     // The active value of the key; none when the key is unknown.
     const ConfigValue* GetValue(const std::string& key) const;
@@ -79,6 +91,7 @@ private:
     MainThreadQueue::Poster mainThread_;
     std::vector<std::pair<std::string, ConfigValue>> defaults_;
     std::vector<std::pair<std::string, ConfigValue>> active_;
+    std::unordered_map<std::string, size_t> index_;  // key -> its place in active_
     std::optional<nlohmann::json> fetched_;  // the last fetched document, not yet active
     ConfigInfo info_;
     std::function<void(TaskState)> pendingDone_;

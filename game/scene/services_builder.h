@@ -16,7 +16,7 @@ struct ServicesConfig {
     std::vector<RemoteConfigNumberVariable> numberVariables;
     std::vector<RemoteConfigStringVariable> stringVariables;
     std::string crashReportUrl;  // empty: crash reports stay in the data folder
-    double crashReportShutdownWaitSeconds = 2.0;
+    double crashReportShutdownWaitSeconds = 1.0;
 };
 
 // Throws content::ContentError naming the file and the field.

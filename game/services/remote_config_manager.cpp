@@ -1,5 +1,6 @@
 #include "game/services/remote_config_manager.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/core/log.h"
@@ -31,7 +32,8 @@ RemoteConfigManager::RemoteConfigManager() = default;
 RemoteConfigManager::~RemoteConfigManager() {
     // Closing the game during a fetch cancels it at once, whatever the server is doing.
     if (service_) service_->CancelFetch();
-    if (crashSender_) crashSender_->Finish(crashReportShutdownWaitSeconds);
+    // Closing the game waits a moment at most for a collector; what is not sent stays.
+    if (crashSender_) crashSender_->Finish(std::clamp(crashReportShutdownWaitSeconds, 0.0, kMostShutdownWaitSeconds));
     if (ins == this) ins = nullptr;
 }
 
@@ -49,12 +51,15 @@ void RemoteConfigManager::OnStart() {
 }
 
 void RemoteConfigManager::InitializeRemoteConfig() {
-    // The check: an address to fetch from, and one this game may fetch (http or https only).
-    DependencyStatus status = remoteConfig.url.empty()            ? DependencyStatus::UnavailableMissing
-                              : !net::IsHttpUrl(remoteConfig.url) ? DependencyStatus::UnavailableInvalid
-                                                                  : DependencyStatus::Available;
-    OnMainThread([status](RemoteConfigManager& m) {
+    // The check: an address to fetch from, and one this game may fetch (http or https only,
+    // and no user name or password over plain http).
+    std::string refusal = remoteConfig.url.empty() || !net::IsHttpUrl(remoteConfig.url) ? "" : net::UrlRefusal(remoteConfig.url);
+    DependencyStatus status = remoteConfig.url.empty()                             ? DependencyStatus::UnavailableMissing
+                              : !net::IsHttpUrl(remoteConfig.url) || !refusal.empty() ? DependencyStatus::UnavailableInvalid
+                                                                                      : DependencyStatus::Available;
+    OnMainThread([status, refusal](RemoteConfigManager& m) {
         m.dependencyStatus = status;
+        if (!refusal.empty()) engine::log::Error("The remote configuration address is refused: {}", refusal);
         if (status != DependencyStatus::Available) {
             engine::log::Error("Could not resolve all remote configuration dependencies: {}", ToString(status));
             return;
@@ -110,35 +115,41 @@ void RemoteConfigManager::FetchComplete(net::TaskState task) {
 
 namespace {
 
-// Before the service is there (the first frame's check not done yet, or the service unavailable)
-// the configured defaults answer, as they do until a fetch is made active.
-template <typename T, typename List, typename Field>
-T ConfiguredDefault(const List& list, const std::string& key, Field field) {
-    for (auto& v : list)
-        if (v.variableName == key) return v.*field;
-    return T();
+// The configured default of `key` from whichever list holds it; none when no list does.
+std::optional<net::ConfigValue> ConfiguredDefault(const RemoteConfigManager& m, const std::string& key) {
+    for (auto& v : m.remoteConfigBoolVariables)
+        if (v.variableName == key) return net::ConfigValue(v.defaultBoolValue);
+    for (auto& v : m.remoteConfigNumberVariables)
+        if (v.variableName == key) return net::ConfigValue(v.defaultNumberValue);
+    for (auto& v : m.remoteConfigStringVariables)
+        if (v.variableName == key) return net::ConfigValue(v.defaultStringValue);
+    return std::nullopt;
 }
 
 }  // namespace
 
+// The active value of `key`: the service's, or before the service is there (the first frame's
+// check not done yet, or the service unavailable) the configured default, as it is until a
+// fetch has been made active.
+std::optional<net::ConfigValue> RemoteConfigManager::ActiveValue(const std::string& key) const {
+    if (!service_) return ConfiguredDefault(*this, key);
+    if (const net::ConfigValue* v = service_->GetValue(key)) return *v;
+    return std::nullopt;
+}
+
 bool RemoteConfigManager::GetBoolFromRemoteConfig(const std::string& key) const {
-    if (!service_) return ConfiguredDefault<bool>(remoteConfigBoolVariables, key, &RemoteConfigBoolVariable::defaultBoolValue);
-    const net::ConfigValue* v = service_->GetValue(key);
-    return v && std::holds_alternative<bool>(*v) ? std::get<bool>(*v) : false;
+    auto v = ActiveValue(key);
+    return v ? net::AsBool(*v).value_or(false) : false;
 }
 
 std::string RemoteConfigManager::GetStringFromRemoteConfig(const std::string& key) const {
-    if (!service_)
-        return ConfiguredDefault<std::string>(remoteConfigStringVariables, key, &RemoteConfigStringVariable::defaultStringValue);
-    const net::ConfigValue* v = service_->GetValue(key);
-    return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : std::string();
+    auto v = ActiveValue(key);
+    return v ? net::AsText(*v) : std::string();
 }
 
 double RemoteConfigManager::GetNumberFromRemoteConfig(const std::string& key) const {
-    if (!service_)
-        return ConfiguredDefault<double>(remoteConfigNumberVariables, key, &RemoteConfigNumberVariable::defaultNumberValue);
-    const net::ConfigValue* v = service_->GetValue(key);
-    return v && std::holds_alternative<double>(*v) ? std::get<double>(*v) : 0.0;
+    auto v = ActiveValue(key);
+    return v ? net::AsNumber(*v).value_or(0.0) : 0.0;
 }
 
 void RemoteConfigManager::InitializeCrashReporting() {
@@ -151,11 +162,15 @@ void RemoteConfigManager::InitializeCrashReporting() {
 }
 
 void RemoteConfigManager::StartCrashReporting() {
-    auto pending = engine::crash::PendingReports(engine::crash::ReportsDir());
+    const auto dir = engine::crash::ReportsDir();
+    if (size_t removed = engine::crash::PruneReports(dir))
+        engine::log::Info("Crash reports: {} older ones removed, the newest {} kept", removed, engine::crash::kReportsKept);
+    auto pending = engine::crash::PendingReports(dir);
     for (auto& p : pending) engine::log::Info("Crash report pending: {}", p.string());
     if (pending.empty() || crashReportUrl.empty()) return;
-    if (!net::IsHttpUrl(crashReportUrl)) {
-        engine::log::Error("Crash reports are kept: the report address is not an http or https address");
+    // A report holds what the player did: plain http only to this machine; https is verified.
+    if (std::string why = net::UrlRefusal(crashReportUrl, true); !why.empty()) {
+        engine::log::Error("Crash reports are kept: the report address is refused: {}", why);
         return;
     }
     engine::crash::SendSettings settings;
@@ -179,5 +194,5 @@ void RemoteConfigManager::OnTokenReceived(const void*, const TokenReceivedEventA
 }
 
 void RemoteConfigManager::OnMessageReceived(const void*, const MessageReceivedEventArgs& e) {
-    engine::log::Info("Received a new message from: {}", e.message.from);
+    engine::log::Info("Received a new message from: {}", engine::log::Printable(e.message.from));
 }

@@ -6,6 +6,7 @@
 // thread, in the frame, through the scene's queue: a frame never waits for the network, and
 // with no address nothing but a log line happens.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,9 @@ public:
     std::string crashReportUrl;
     double crashReportConnectTimeoutSeconds = 5.0;
     double crashReportSendTimeoutSeconds = 10.0;
-    double crashReportShutdownWaitSeconds = 2.0;
+    double crashReportShutdownWaitSeconds = 1.0;
+    // However long the content asks for, closing waits no longer than this for a collector.
+    static constexpr double kMostShutdownWaitSeconds = 1.0;
 
     // The address given on the command line; it wins over VELMORA_REMOTE_CONFIG_URL, which
     // wins over the content's.
@@ -96,6 +99,7 @@ protected:
 private:
     // Runs `fn` on this manager in a coming drain of the main-thread queue, if it still lives.
     template <typename F> void OnMainThread(F fn);
+    std::optional<engine::net::ConfigValue> ActiveValue(const std::string& key) const;
     void StartCrashReporting();
 
     std::unique_ptr<engine::net::RemoteConfig> service_;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include "engine/core/log.h"
@@ -153,4 +154,75 @@ TEST(CrashHandler, AHandlerThatCannotFinishStillEndsTheProcessByItsSignal) {
     EXPECT_NE(report.find("signal: SIGSEGV"), std::string::npos) << report;
     EXPECT_NE(report.find("] line 249\n"), std::string::npos) << "the parts before the trace are kept";
     EXPECT_NE(report.find("cut short"), std::string::npos) << report;
+}
+
+namespace {
+
+[[gnu::noinline]] void CrashHereWithASegmentationFault() {
+    raise(SIGSEGV);
+    std::abort();
+}
+
+}  // namespace
+
+// Fatal signals that arrive while the report is being written (here sent to the very thread
+// that writes it, the moment the report appears) wait until the report is whole.
+TEST(CrashHandler, MoreFatalSignalsDuringTheHandlerDoNotCutTheReportShort) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        fs::path dir = FreshDir("crash-signals-" + std::to_string(round));
+        EXPECT_EXIT(
+            {
+                InstallAndLog(dir);
+                static fs::path watched;
+                watched = dir;
+                static pthread_t crashing;
+                static std::atomic<bool> started{false};
+                std::thread([] {
+                    while (!started) usleep(100);
+                    while (engine::crash::PendingReports(watched).empty()) usleep(50);
+                    pthread_kill(crashing, SIGABRT);
+                    pthread_kill(crashing, SIGBUS);
+                    kill(getpid(), SIGFPE);
+                    for (;;) pause();
+                }).detach();
+                std::thread([] {
+                    crashing = pthread_self();
+                    started = true;
+                    CrashHereWithASegmentationFault();
+                }).join();
+            },
+            [](int status) { return kSanitized ? status != 0 : WIFSIGNALED(status); }, "");
+        std::string report = OnlyReport(dir);
+        EXPECT_NE(report.find("signal: SIGSEGV"), std::string::npos) << report;
+        EXPECT_NE(report.find("] line 249\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("CrashHereWithASegmentationFault"), std::string::npos) << "the stack trace is whole:\n" << report;
+        EXPECT_EQ(report.find("cut short"), std::string::npos) << report;
+    }
+}
+
+// A report names no user: every path under the home folder (the data folder in the log, the
+// session's recording, the program and sources in the stack trace) is written from "~".
+TEST(CrashHandler, PathsUnderTheHomeFolderAreWrittenFromTilde) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The program's own folder's parent as the home folder, so the stack trace has paths in it.
+    const std::string home = fs::canonical("/proc/self/exe").parent_path().parent_path().string();
+    fs::path dir = FreshDir("crash-home");
+    EXPECT_EXIT(
+        {
+            setenv("HOME", (home + "/").c_str(), 1);
+            InstallAndLog(dir);
+            engine::log::Info("Data folder: {}/.local/share/velmora", home);
+            engine::log::Info("Another user: {}x/data and {}", home, home);
+            engine::crash::SetSessionNote("recording: " + home + "/.local/share/velmora/recordings/r.txt");
+            std::thread(CrashHereWithASegmentationFault).join();
+        },
+        EndedBy(SIGSEGV), "");
+    std::string report = OnlyReport(dir);
+    EXPECT_NE(report.find("] Data folder: ~/.local/share/velmora\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("] Another user: " + home + "x/data and ~\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("recording: ~/.local/share/velmora/recordings/r.txt\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("CrashHereWithASegmentationFault"), std::string::npos) << report;
+    EXPECT_EQ(report.find(home + "/"), std::string::npos) << report;
 }

@@ -40,6 +40,8 @@ public:
     void Start() {
         port_ = http.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { http.listen_after_bind(); });
+        // A stop before the server runs would be missed and leave the thread listening for ever.
+        for (int i = 0; i < 10000 && !http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LoopbackServer() {
         release.Open();

@@ -13,7 +13,9 @@
 #include <openssl/x509.h>
 #include <unistd.h>
 
+#include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/net/http.h"
 #include "engine/platform/engine_systems.h"
 #include "game/scene/content_error.h"
 #include "game/scene/services_builder.h"
@@ -208,20 +210,119 @@ TEST_F(RemoteConfigFixture, ThrottledFetchNamesTheEndOfTheWait) {
     EXPECT_EQ(RetryAfterEnd("Wed, 21 Oct 2015 07:28:00 GMT", now), now);  // already past
 }
 
-TEST_F(RemoteConfigFixture, AValueOfTheWrongTypeIsIgnoredByName) {
-    Serve("/config.json", 200, R"({"flag": 1, "show_interstitial_ads_interval": "soon", "greeting": "hi", "extra": true})");
+// The accessors read the active value as the type asked for; a fetched value is taken as its
+// key's type when it reads as one, and a fetched key without a default is kept.
+TEST_F(RemoteConfigFixture, TheAccessorsConvertAndFetchedKeysWithoutADefaultAreKept) {
+    // Before any fetch, the configured defaults answer through every accessor.
+    Build("");
+    EXPECT_EQ(rc->GetStringFromRemoteConfig("show_interstitial_ads_interval"), "30");
+    EXPECT_EQ(rc->GetStringFromRemoteConfig("flag"), "false");
+    EXPECT_EQ(rc->GetNumberFromRemoteConfig("flag"), 0.0);
+
+    ts = std::make_unique<TestScene>();
+    Serve("/config.json", 200,
+          R"({"flag": "TRUE", "show_interstitial_ads_interval": "45", "greeting": 12.5, "extra": true,
+              "ratio": 0.1, "label": "7", "word": "soon"})");
     server.Start();
     Build("/config.json");
     ASSERT_GT(StepUntilLogged(kReady), 0);
-    EXPECT_TRUE(log.Contains("'flag' should be a bool but is a number; ignored"));
-    EXPECT_TRUE(log.Contains("'show_interstitial_ads_interval' should be a number but is a string; ignored"));
-    EXPECT_TRUE(log.Contains("'extra' has no default here; ignored"));
+    EXPECT_FALSE(log.Contains("ignored")) << "every value reads as its key's type";
+    const struct {
+        const char* key;
+        bool asBool;
+        double asNumber;
+        const char* asText;
+    } cases[] = {
+        {"flag", true, 1.0, "true"},
+        {"show_interstitial_ads_interval", false, 45.0, "45"},
+        {"greeting", false, 12.5, "12.5"},
+        {"extra", true, 1.0, "true"},  // no default: kept as it came
+        {"ratio", false, 0.1, "0.1"},
+        {"label", false, 7.0, "7"},
+        {"word", false, 0.0, "soon"},
+        {"unknown", false, 0.0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(rc->GetBoolFromRemoteConfig(c.key), c.asBool);
+        EXPECT_EQ(rc->GetNumberFromRemoteConfig(c.key), c.asNumber);
+        EXPECT_EQ(rc->GetStringFromRemoteConfig(c.key), c.asText);
+    }
+}
+
+TEST_F(RemoteConfigFixture, AValueThatDoesNotReadAsItsKeysTypeIsIgnoredByName) {
+    Serve("/config.json", 200, R"({"flag": 2, "show_interstitial_ads_interval": "soon", "greeting": "hi", "list": [1]})");
+    server.Start();
+    Build("/config.json");
+    ASSERT_GT(StepUntilLogged(kReady), 0);
+    EXPECT_TRUE(log.Contains("'flag' should be a bool but is a number '2'; ignored"));
+    EXPECT_TRUE(log.Contains("'show_interstitial_ads_interval' should be a number but is a string 'soon'; ignored"));
+    EXPECT_TRUE(log.Contains("'list' is an array, not a bool, number or text; ignored"));
     EXPECT_FALSE(rc->GetBoolFromRemoteConfig("flag"));
     EXPECT_EQ(rc->GetNumberFromRemoteConfig("show_interstitial_ads_interval"), 30.0);
     EXPECT_EQ(rc->GetStringFromRemoteConfig("greeting"), "hi");
-    // An accessor of another type, or an unknown key, gives the type's empty value.
-    EXPECT_EQ(rc->GetNumberFromRemoteConfig("greeting"), 0.0);
-    EXPECT_EQ(rc->GetStringFromRemoteConfig("nope"), "");
+    EXPECT_EQ(rc->GetStringFromRemoteConfig("list"), "");
+}
+
+// Whatever the server names cannot forge a log line or steer a terminal, and a document full of
+// bad values cannot flood the log.
+TEST_F(RemoteConfigFixture, TheServerCannotForgeOrFloodTheLog) {
+    nlohmann::json doc = nlohmann::json::object();
+    doc["x\n12:00:00.000 [error] Save file damaged"] = nullptr;
+    doc["\x1b]0;owned\x07\x1b[31mred"] = nullptr;
+    doc[std::string(300, 'k')] = nullptr;
+    for (int i = 0; i < 100; ++i) doc["~bad" + std::to_string(i)] = nlohmann::json::array();  // sorted last
+    doc["show_interstitial_ads_interval"] = "4\n[error] forged\x1b[2J";
+    Serve("/config.json", 200, doc.dump());
+    server.Start();
+    Build("/config.json");
+    ASSERT_GT(StepUntilLogged(kReady), 0);
+    int ignoredLines = 0;
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find_first_of("\n\r\x1b\x07"), std::string::npos) << line;
+        EXPECT_LT(line.size(), 300u) << line;
+        ignoredLines += line.find("; ignored") != std::string::npos;
+    }
+    EXPECT_EQ(ignoredLines, engine::net::RemoteConfig::kMostWarnings);
+    EXPECT_EQ(log.Count("Remote config: 99 more values ignored"), 1);
+    // The first lines name the forged keys, escaped and cut.
+    EXPECT_TRUE(log.Contains("'x\\n12:00:00.000 [error] Save file damaged' is null"));
+    EXPECT_TRUE(log.Contains("'\\x1b]0;owned\\x07\\x1b[31mred' is null"));
+    EXPECT_TRUE(log.Contains("'" + std::string(64, 'k') + "... (300 bytes)' is null"));
+    EXPECT_TRUE(log.Contains("is a string '4\\n[error] forged\\x1b[2J'; ignored"));
+    EXPECT_EQ(engine::log::Printable("x\n[error]\x1b[31m\\ \xc2\x9b\xff\xc3\xa9"), "x\\n[error]\\x1b[31m\\\\ \\xc2\\x9b\\xff\xc3\xa9");
+    EXPECT_EQ(engine::log::Printable(std::string(100, 'k'), 8), "kkkkkkkk... (100 bytes)");
+}
+
+// A user name or password would cross the network in clear over plain http: such an address is
+// refused with a line that says why, and nothing is asked of it.
+TEST_F(RemoteConfigFixture, CredentialsInAPlainHttpAddressAreRefused) {
+    Serve("/config.json", 200, R"({"greeting": "hi"})");
+    server.Start();
+    Build("");
+    rc->remoteConfig.url = "http://player:secret@127.0.0.1:" + std::to_string(server.port()) + "/config.json";
+    ts->Step(60);
+    EXPECT_EQ(rc->dependencyStatus, DependencyStatus::UnavailableInvalid);
+    EXPECT_TRUE(log.Contains("The remote configuration address is refused: it holds a user name or password")) << log.lines().size();
+    EXPECT_FALSE(log.Contains("secret"));
+    EXPECT_FALSE(log.Contains("Fetching data..."));
+    EXPECT_EQ(requests, 0);
+    ExpectDefaults();
+
+    using engine::net::UrlRefusal;
+    const struct {
+        const char* url;
+        bool loopbackOnly;
+        bool refused;
+    } cases[] = {
+        {"http://127.0.0.1:8080/c", false, false},      {"https://user:pw@example.com/c", false, false},
+        {"http://user@example.com/c", false, true},     {"http://:pw@example.com/c", false, true},
+        {"http://example.com/c", true, true},           {"https://example.com/c", true, false},
+        {"http://localhost:9/c", true, false},          {"http://[::1]:9/c", true, false},
+        {"http://127.0.0.2/c", true, false},            {"http://127.0.0.1.example.com/c", true, true},
+        {"ftp://127.0.0.1/c", false, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(!UrlRefusal(c.url, c.loopbackOnly).empty(), c.refused) << c.url;
 }
 
 TEST_F(RemoteConfigFixture, ASlowServerTimesOutWhileTheFramesGoOn) {
