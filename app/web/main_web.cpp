@@ -114,6 +114,9 @@ int main() {
     events.onTextInputArea = [](engine::Vec2 min, engine::Vec2 size) { g_game->window->SetTextInputArea(min, size); };
     engine::audio::AudioSystem::Of(*g->scene).Open(engine::audio::Backend::Device);
     g->renderer = g->scene->AddSystem<engine::Renderer>(g->scene.get());
+    // Phones show the canvas at two or three pixels per point; the 3D scene is drawn at about one
+    // pixel per point of a phone's screen and scaled up, while text and the UI stay sharp.
+    g->renderer->maxScenePixels = 400 * 860;
     engine::device::SetKeepScreenOn(true);
     if (!engine::storage::web::Persistent())
         engine::storage::ReportFailure(engine::storage::Writer::SaveFiles, engine::storage::Fault::Other,

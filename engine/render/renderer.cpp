@@ -310,7 +310,35 @@ struct Renderer::Impl {
         glBindVertexArray(0);
     }
 
+    // The scaled-down 3D scene (see Renderer::maxScenePixels).
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    int sceneW = 0, sceneH = 0;
+
+    void EnsureSceneTarget(int w, int h) {
+        if (sceneFbo && sceneW == w && sceneH == h) return;
+        if (!sceneFbo) {
+            glGenFramebuffers(1, &sceneFbo);
+            glGenRenderbuffers(1, &sceneColor);
+            glGenRenderbuffers(1, &sceneDepth);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        sceneW = w;
+        sceneH = h;
+    }
+
     ~Impl() {
+        if (sceneFbo) {
+            glDeleteFramebuffers(1, &sceneFbo);
+            GLuint rbs[2] = {sceneColor, sceneDepth};
+            glDeleteRenderbuffers(2, rbs);
+        }
         for (auto& [id, g] : meshes) {
             glDeleteVertexArrays(1, &g.vao);
             glDeleteBuffers(1, &g.vbo);
@@ -476,6 +504,21 @@ void Renderer::DrawFrame(int w, int h) {
         if (c->isActiveAndEnabled()) cams.push_back(c);
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     if (cams.empty()) {
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    // The scene at a capped resolution: drawn offscreen, then scaled up under the UI.
+    const bool scaled = maxScenePixels > 0 && !cams.empty() && double(w) * double(h) > double(maxScenePixels);
+    int sw = w, sh = h;
+    GLint outFbo = 0;
+    if (scaled) {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &outFbo);
+        const double k = std::sqrt(double(maxScenePixels) / (double(w) * double(h)));
+        sw = std::max(1, int(double(w) * k));
+        sh = std::max(1, int(double(h) * k));
+        I.EnsureSceneTarget(sw, sh);
+        glBindFramebuffer(GL_FRAMEBUFFER, I.sceneFbo);
+        glViewport(0, 0, sw, sh);
         glClearColor(0.f, 0.f, 0.f, 1.f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
@@ -716,6 +759,14 @@ void Renderer::DrawFrame(int w, int h) {
         }
         glDepthMask(GL_TRUE);
         glEnable(GL_CULL_FACE);
+    }
+    if (scaled) {
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, I.sceneFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(outFbo));
+        glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(outFbo));
+        glViewport(0, 0, w, h);
     }
 
     // Screen-space UI on top.

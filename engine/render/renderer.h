@@ -40,6 +40,10 @@ public:
     // How long each frame shown may spend painting pictures made on first use (see
     // ui::SpriteLibrary::RegisterLater) before they are asked for.
     double paintBudgetSeconds = 0.004;
+    // When above zero, frames larger than this many pixels draw the 3D scene into an offscreen
+    // target of about this size and scale it up; the screen-space UI is still drawn at full size.
+    // Off by default: the desktop draws everything at the window's own resolution.
+    int maxScenePixels = 0;
 
 private:
     struct PicturePart {

@@ -109,6 +109,46 @@ TEST_F(RenderScene, MeshesUiAndRadialFillLandWhereTheyShould) {
     EXPECT_TRUE(is(145, 65, {0, 0, 0})) << "top-left is not";
 }
 
+// A capped scene resolution: the 3D view is drawn small and scaled up to fill the whole frame,
+// in the framebuffer that was bound, while the UI on top keeps the frame's own sharp edges.
+TEST_F(RenderScene, CappedSceneFillsTheFrameUnderFullSizeUi) {
+    Node* box = ts->CreateNode("Box");
+    auto* mr = box->AddComponent<MeshRenderer>();
+    mr->mesh = meshes::Box(Vec3(1.f), Color(0.f, 0.f, 1.f));
+    mr->unlit = true;
+    ui::Canvas* canvas = ui::CreateCanvas(ts.scene(), "Canvas", Vec2(200.f, 100.f));
+    ui::Image* left = ui::CreateImage(canvas->node(), "Left", Vec2(0.f), Vec2(0.f), Color(1.f, 0.f, 0.f));
+    left->node()->GetComponent<ui::RectTransform>()->SetAnchors(Vec2(0.f), Vec2(0.25f, 1.f)).sizeDelta = Vec2(0.f);
+    ts.Step();
+
+    auto blue = [](Px p) { return p.b > 150 && p.r < 80 && p.g < 80; };
+    auto red = [](Px p) { return p.r > 200 && p.g < 40 && p.b < 40; };
+    struct Spread { int n; double cx, cy; };
+    auto spread = [&](const Bitmap& img) {
+        Spread s{0, 0.0, 0.0};
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (blue(At(img, x, y))) { ++s.n; s.cx += x; s.cy += y; }
+        if (s.n) { s.cx /= s.n; s.cy /= s.n; }
+        return s;
+    };
+    const Spread full = spread(renderer->Capture(200, 100));
+    ASSERT_GT(full.n, 100);
+
+    renderer->maxScenePixels = 50 * 25;  // a quarter of the size each way
+    for (int round = 0; round < 2; ++round) {  // the second frame reuses the small target
+        Bitmap img = renderer->Capture(200, 100);
+        const Spread small = spread(img);
+        EXPECT_NEAR(small.n, full.n, full.n * 0.25) << "the box keeps its size";
+        EXPECT_NEAR(small.cx, full.cx, 3.0) << "and its place";
+        EXPECT_NEAR(small.cy, full.cy, 3.0);
+        EXPECT_EQ(CountIf(img, 150, 0, 200, 100, blue), 0) << "nothing but background at the side";
+        // The UI panel ends on the frame's own pixel column, not on the small target's.
+        EXPECT_EQ(CountIf(img, 0, 0, 50, 100, red), 50 * 100);
+        EXPECT_EQ(CountIf(img, 50, 0, 52, 100, red), 0);
+    }
+}
+
 // A see-through mesh over a sky: drawn after the sky with the mesh program, blended over it.
 TEST_F(RenderScene, TranslucentMeshesShowOverTheSky) {
     Camera* cam = Camera::Main(ts.scene());
