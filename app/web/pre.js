@@ -140,3 +140,120 @@ window.velmoraState = function () {
   if (s) s.pendingWrites = Module.velmoraPendingWrites();
   return s;
 };
+
+// Typing into the game's text fields. While one is focused a hidden <input> over it has the
+// page's focus, so a phone raises its keyboard. Keys the browser sends as key events (a desktop
+// keyboard, iOS) go to SDL, which takes their text and cancels it here, so only what an on-screen
+// keyboard or an input method writes without key events comes through this element: committed
+// text, the composition, backspace and delete. Its value is kept at one placeholder character so
+// a backspace in an "empty" field still reaches it.
+(function () {
+  var KEEP = ' ';
+  var el = null, on = false, composing = false, rect = null;
+  function element() {
+    if (!el) el = document.getElementById('text');
+    return el;
+  }
+  function call(name, types, args) {
+    if (!Module.calledRun) return;
+    try { Module.ccall(name, null, types, args); } catch (e) {}
+  }
+  function typed(t) { if (t) call('velmora_text_typed', ['string'], [t]); }
+  function composed(t) { call('velmora_text_composed', ['string', 'number'], [t, Array.from(t).length]); }
+  function key(code) { call('velmora_text_key', ['number'], [code]); }
+  function reset() {
+    var e = element();
+    if (!e || composing) return;
+    if (e.value !== KEEP) e.value = KEEP;
+    try { e.setSelectionRange(KEEP.length, KEEP.length); } catch (x) {}
+  }
+  function focus() {
+    var e = element();
+    if (!e) return;
+    reset();
+    try { e.focus({ preventScroll: true }); } catch (x) { e.focus(); }
+    reset();
+  }
+  function inside(x, y) {
+    return rect && x >= rect[0] && y >= rect[1] && x <= rect[0] + rect[2] && y <= rect[1] + rect[3];
+  }
+  Module.velmoraText = {
+    on: function (v) {
+      on = v;
+      var e = element();
+      if (!e) return;
+      if (on) focus();
+      else {
+        composing = false;
+        if (document.activeElement === e) e.blur();
+        if (Module.canvas) Module.canvas.focus({ preventScroll: true });
+      }
+    },
+    // The field's rectangle in CSS pixels from the page's top left.
+    area: function (x, y, w, h) {
+      rect = [x, y, w, h];
+      var e = element();
+      if (!e) return;
+      e.style.left = x + 'px';
+      e.style.top = y + 'px';
+      e.style.width = Math.max(1, w) + 'px';
+      e.style.height = Math.max(1, h) + 'px';
+    },
+  };
+  function wire() {
+    var e = element();
+    if (!e) return;
+    e.addEventListener('beforeinput', function (ev) {
+      if (ev.isComposing || composing) return;
+      var t = ev.inputType || '';
+      if (t === 'insertText' || t === 'insertReplacementText' || t === 'insertFromPaste' || t === 'insertFromDrop') {
+        ev.preventDefault();
+        typed(ev.data || (ev.dataTransfer && ev.dataTransfer.getData('text/plain')) || '');
+      } else if (t === 'deleteContentBackward' || t === 'deleteWordBackward') {
+        ev.preventDefault();
+        key(1);
+      } else if (t === 'deleteContentForward' || t === 'deleteWordForward') {
+        ev.preventDefault();
+        key(2);
+      } else if (t === 'insertLineBreak' || t === 'insertParagraph') {
+        ev.preventDefault();
+        key(3);
+      }
+    });
+    // Where beforeinput cannot be cancelled (or is missing), the change is read off the value.
+    e.addEventListener('input', function () {
+      if (composing) return;
+      var v = e.value;
+      if (v === KEEP) return;
+      if (v.length < KEEP.length) key(1);
+      else typed(v.indexOf(KEEP) === 0 ? v.slice(KEEP.length) : v);
+      reset();
+    });
+    e.addEventListener('compositionstart', function () { composing = true; });
+    e.addEventListener('compositionupdate', function (ev) { composed(ev.data || ''); });
+    e.addEventListener('compositionend', function (ev) {
+      composing = false;
+      composed('');
+      typed(ev.data || '');
+      setTimeout(reset, 0);
+    });
+    // A phone's keyboard closed by the player comes back with a tap on the field; the focus is
+    // moved inside the touch's own handler, where every browser lets it raise the keyboard.
+    function refocus(x, y) {
+      if (!on || !inside(x, y)) return;
+      if (document.activeElement === e) {
+        var vv = window.visualViewport;
+        if (!vv || vv.height < window.innerHeight * 0.85) return;  // its keyboard is up
+        e.blur();
+      }
+      focus();
+    }
+    document.addEventListener('touchend', function (ev) {
+      var t = ev.changedTouches && ev.changedTouches[0];
+      if (t) refocus(t.clientX, t.clientY);
+    }, true);
+    document.addEventListener('mouseup', function (ev) { refocus(ev.clientX, ev.clientY); }, true);
+  }
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', wire);
+  else wire();
+})();

@@ -93,6 +93,20 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_state() {
         auto at = page.At(home->btnPlay->node());
         if (!at.is_null()) j["buttons"]["play"] = at;
     }
+    // The lobby's way in from home, and its team editor.
+    if (ui->currentScreen == ScreenX::SHome && !sliding)
+        if (auto at = page.At(scene->FindNode("btnArena")); !at.is_null()) j["buttons"]["arena"] = at;
+    if (ui->currentScreen == ScreenX::SArena && !sliding)
+        if (auto at = page.At(scene->FindNode("btnChangeInfo")); !at.is_null()) j["buttons"]["teamEdit"] = at;
+    // The text fields shown, and the text of the one taking typing (null when none is).
+    j["inputs"] = nlohmann::json::array();
+    j["text"] = nullptr;
+    for (engine::ui::InputField* f : scene->FindObjectsOfType<engine::ui::InputField>()) {
+        if (!f->isActiveAndEnabled()) continue;
+        j["inputs"].push_back({{"name", f->node()->name()}, {"at", page.At(f->node())}, {"text", f->text()},
+                               {"focused", f->isFocused()}});
+        if (f->isFocused()) j["text"] = f->text() + f->composition();
+    }
     j["bar"] = nlohmann::json::array();
     if (ui->monsterView) {
         int level = gc->LevelNumber();

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <GLES3/gl3.h>
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -9,7 +10,22 @@
 
 #include "engine/core/log.h"
 
+// The page's text element (a hidden <input> that raises a phone's keyboard) in library.js.
+extern "C" {
+void velmora_text_input(int on);
+void velmora_text_area(double x, double y, double w, double h);
+}
+
 namespace engine {
+
+namespace {
+// What the page's text element typed since the last pump. Keys the browser sends as key events
+// reach SDL instead and never come here, so nothing arrives twice.
+std::vector<InputEvent>& PageText() {
+    static std::vector<InputEvent> q;
+    return q;
+}
+}  // namespace
 
 struct Window::Impl {
     SDL_Window* window = nullptr;
@@ -161,6 +177,9 @@ bool Window::PumpEvents(std::vector<InputEvent>& out) {
             default: break;
         }
     }
+    auto& page = PageText();
+    out.insert(out.end(), page.begin(), page.end());
+    page.clear();
     return open;
 }
 
@@ -178,12 +197,16 @@ void Window::SetTextInput(bool on) {
     if (on == impl_->textInput) return;
     impl_->textInput = on;
     if (on) SDL_StartTextInput(); else SDL_StopTextInput();
+    PageText().clear();
+    velmora_text_input(on ? 1 : 0);
 }
 
 void Window::SetTextInputArea(Vec2 min, Vec2 size) {
     float k = drawableWidth() > 0 ? float(width()) / float(drawableWidth()) : 1.f;
     SDL_Rect r{int(min.x * k), int((float(drawableHeight()) - min.y - size.y) * k), int(size.x * k), int(size.y * k)};
     SDL_SetTextInputRect(&r);
+    velmora_text_area(double(min.x * k), double((float(drawableHeight()) - min.y - size.y) * k), double(size.x * k),
+                      double(size.y * k));
 }
 
 double Window::Now() {
@@ -192,3 +215,18 @@ double Window::Now() {
 }
 
 }  // namespace engine
+
+// Called by the page's text element: committed text, the composition in progress (with its
+// cursor in code points), and the editing keys it turned into (1 backspace, 2 delete, 3 enter).
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void velmora_text_typed(const char* utf8) {
+    if (utf8 && *utf8) engine::PageText().push_back(engine::InputEvent::TextInput(utf8));
+}
+EMSCRIPTEN_KEEPALIVE void velmora_text_composed(const char* utf8, int cursor) {
+    engine::PageText().push_back(engine::InputEvent::Compose(utf8 ? utf8 : "", cursor));
+}
+EMSCRIPTEN_KEEPALIVE void velmora_text_key(int code) {
+    engine::Key k = code == 1 ? engine::Key::Backspace : code == 2 ? engine::Key::Delete : code == 3 ? engine::Key::Enter : engine::Key::None;
+    if (k != engine::Key::None) engine::PageText().push_back(engine::InputEvent::KeyPress(k));
+}
+}

@@ -134,6 +134,22 @@ async function catchOne() {
   throw new Error('no catch within 90 s');
 }
 
+// Home -> arena lobby -> team editor -> a press on its name field, with `press` (a tap or a
+// click); returns once the field takes typing.
+async function openNameField(press) {
+  const end = Date.now() + 30 * 1000;
+  for (;;) {
+    const s = await waitFor('the page', () => true, 30);
+    const field = (s.inputs || []).find((f) => f.name === 'inputName' && f.at);
+    if (s.text !== null && s.text !== undefined && field && field.focused) return s;
+    if (Date.now() > end) throw new Error('the team editor\'s name field never took typing');
+    if (s.popup === 'PChangeInfo' && field) await press(field.at);
+    else if (s.screen === 'SArena' && s.buttons.teamEdit) await press(s.buttons.teamEdit);
+    else if (s.screen === 'SHome' && s.buttons.arena) await press(s.buttons.arena);
+    await sleep(500);
+  }
+}
+
 async function frames(seconds) {
   return page.evaluate((ms) => new Promise((resolve) => {
     const M = window.Module || {};
@@ -295,6 +311,42 @@ async function main() {
       if (s.tutorial) throw new Error('the tutorial started again');
       describeFrames('home', await frames(3));
       await shotsAtSizes('home-after-reload');
+    });
+
+    // 6. Typing by a phone's keyboard: the team editor's name field, opened by touch, gives the
+    // page's hidden text element the focus (a phone raises its keyboard for it), and text an
+    // on-screen keyboard commits reaches the game.
+    await check('the team editor\'s name field takes a phone keyboard\'s text', async () => {
+      await openNameField(tap);
+      const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
+      if (focused !== 'text') throw new Error(`the focus is on "${focused}", not the page's text element`);
+      await page.keyboard.insertText('Kai');
+      await waitFor('the name typed', (t) => t.text === 'Kai', 5);
+      await shot('name-field-390x844');
+      const scrolled = await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport ? window.visualViewport.scale : 1]);
+      if (scrolled[0] || scrolled[1] || scrolled[2] !== 1) throw new Error(`the page moved: scroll ${scrolled[0]},${scrolled[1]} zoom ${scrolled[2]}`);
+    });
+
+    // 7. A desktop keyboard on a page without touch: every key counts once, backspace too.
+    await check('a desktop keyboard types each character once', async () => {
+      const desk = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+      const mobile = page;
+      page = await desk.newPage();
+      page.on('pageerror', (e) => consoleLines.push(`[pageerror] ${e.message}`));
+      try {
+        await page.goto(url, { waitUntil: 'load' });
+        await openNameField((at) => page.mouse.click(at[0], at[1]));
+        await page.keyboard.type('Bo9');
+        await page.keyboard.press('Backspace');
+        await page.keyboard.type('x');
+        await waitFor('the name typed', (t) => t.text === 'Box', 5);
+        await sleep(300);
+        const s = await state();
+        if (s.text !== 'Box') throw new Error(`the field shows "${s.text}"`);
+      } finally {
+        await desk.close();
+        page = mobile;
+      }
     });
 
     const size = gzippedSize();
