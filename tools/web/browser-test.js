@@ -317,9 +317,13 @@ async function main() {
     // page's hidden text element the focus (a phone raises its keyboard for it), and text an
     // on-screen keyboard commits reaches the game.
     await check('the team editor\'s name field takes a phone keyboard\'s text', async () => {
-      await openNameField(tap);
+      const s = await openNameField(tap);
       const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
       if (focused !== 'text') throw new Error(`the focus is on "${focused}", not the page's text element`);
+      // Over the field, so a phone shows its suggestions there and scrolls nothing to reach it.
+      const field = s.inputs.find((f) => f.name === 'inputName').at;
+      const r = await page.evaluate(() => { const b = document.activeElement.getBoundingClientRect(); return [b.x + b.width / 2, b.y + b.height / 2, b.width]; });
+      if (Math.abs(r[0] - field[0]) > 3 || Math.abs(r[1] - field[1]) > 3 || r[2] < 20) throw new Error(`the text element sits at ${r}, the field at ${field}`);
       await page.keyboard.insertText('Kai');
       await waitFor('the name typed', (t) => t.text === 'Kai', 5);
       await shot('name-field-390x844');
