@@ -150,6 +150,7 @@ window.velmoraState = function () {
 (function () {
   var KEEP = ' ';
   var el = null, on = false, composing = false, rect = null;
+  var known = KEEP;  // the element's value as far as the game has been told
   function element() {
     if (!el) el = document.getElementById('text');
     return el;
@@ -165,6 +166,7 @@ window.velmoraState = function () {
     var e = element();
     if (!e || composing) return;
     if (e.value !== KEEP) e.value = KEEP;
+    known = KEEP;
     try { e.setSelectionRange(KEEP.length, KEEP.length); } catch (x) {}
   }
   function focus() {
@@ -224,9 +226,12 @@ window.velmoraState = function () {
     e.addEventListener('input', function () {
       if (composing) return;
       var v = e.value;
-      if (v === KEEP) return;
-      if (v.length < KEEP.length) key(1);
-      else typed(v.indexOf(KEEP) === 0 ? v.slice(KEEP.length) : v);
+      if (v === known) return;
+      if (v.length < known.length && known.indexOf(v) === 0) {
+        for (var n = Array.from(known).length - Array.from(v).length; n > 0; n--) key(1);
+      } else {
+        typed(v.indexOf(known) === 0 ? v.slice(known.length) : v);
+      }
       reset();
     });
     e.addEventListener('compositionstart', function () { composing = true; });
@@ -235,6 +240,7 @@ window.velmoraState = function () {
       composing = false;
       composed('');
       typed(ev.data || '');
+      known = e.value;  // holds the committed text until the reset
       setTimeout(reset, 0);
     });
     // A phone's keyboard closed by the player comes back with a tap on the field; the focus is

@@ -326,6 +326,15 @@ async function main() {
       if (Math.abs(r[0] - field[0]) > 3 || Math.abs(r[1] - field[1]) > 3 || r[2] < 20) throw new Error(`the text element sits at ${r}, the field at ${field}`);
       await page.keyboard.insertText('Kai');
       await waitFor('the name typed', (t) => t.text === 'Kai', 5);
+      // An input method's composition shows at the caret and becomes text once committed.
+      await cdp.send('Input.imeSetComposition', { text: 'ra', selectionStart: 2, selectionEnd: 2 });
+      const name = (t) => (t.inputs.find((f) => f.name === 'inputName') || {}).text;
+      await waitFor('the composition shown', (t) => t.text === 'Kaira' && name(t) === 'Kai', 5);
+      await page.keyboard.insertText('ra');
+      await waitFor('the composition committed', (t) => t.text === 'Kaira' && name(t) === 'Kaira', 5);
+      await sleep(300);
+      const kept = name(await state());
+      if (kept !== 'Kaira') throw new Error(`the name is "${kept}" after the commit`);
       await shot('name-field-390x844');
       const scrolled = await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport ? window.visualViewport.scale : 1]);
       if (scrolled[0] || scrolled[1] || scrolled[2] !== 1) throw new Error(`the page moved: scroll ${scrolled[0]},${scrolled[1]} zoom ${scrolled[2]}`);
