@@ -193,7 +193,7 @@ Result Run(engine::Scene& scene, int levels, std::function<void()> step, std::FI
         }
         bool won = !gc.isLosing;
         finish(won ? "won" : "lost");
-        std::fprintf(out, "level=%d type=%s result=%s time=%.1f\n", a.level, TypeName(kind), a.result.c_str(), a.gameSeconds);
+        std::fprintf(out, "level=%d type=%s result=%s time=%.1f\n", a.level, a.type.c_str(), a.result.c_str(), a.gameSeconds);
         std::fflush(out);
         (won ? r.won : r.lost)++;
         triesHere = won ? 0 : triesHere + 1;

@@ -44,7 +44,9 @@ class PlayerBot;
 int Move(PlayerBot& bot);
 
 // Plays `levels` levels (a loss counts as one and is tried again), printing one line per level
-// to `out`: "level=N type=Normal|Boss|SuperBoss result=won|lost time=S".
+// to `out`: "level=N type=Tutorial|Normal|Boss|SuperBoss result=won|lost time=S". The tutorial
+// is played at the saved level and a first win there does not raise it, so its line and the
+// next share a level number.
 Result Run(engine::Scene& scene, int levels, std::function<void()> step, std::FILE* out, const RunOptions& options = {});
 
 }  // namespace autoplay

@@ -215,6 +215,7 @@ ResultScreens BuildResultScreens(engine::Scene& scene, UIManager& uim, const Scr
         lose->backToLevelText = Text(jl, "backToLevel", la);
         lose->arenaTryAgainText = Text(jl, "arenaTryAgain", la);
         lose->noText = Text(jl, "no", la);
+        lose->noBackText = Text(jl, "noBack", la);
         lose->arenaNoText = Text(jl, "arenaNo", la);
         lose->btnTryAgain = BigButton(group->node(), "btnTryAgain", again, lose->tryAgainText, Vec2(0.f, 50.f), Vec2(360.f, 120.f), 52.f,
                                       [lose] { lose->BtnWatchVideoRetry(); });

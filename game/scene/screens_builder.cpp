@@ -390,6 +390,12 @@ SHome* BuildHome(Node* parent, const json& j, const json& colors, const content:
             if (!art.icons.count(icon)) throw content::ContentError(at.file, (wi / "icon").path, "names no icon: " + icon);
             auto* b = IconButton(g->node(), "btn" + id, Text(list[i], "label", wi), art.icons.at(icon), ReadColor(list[i], "color", wi), art,
                                  Vec2(x, 330.f - 150.f * float(i)), act->second);
+            // A caption wider than its button moves inward, so it keeps the button's margin
+            // from the window's edge instead of touching it.
+            if (engine::Node* cap = b->node()->Find("Caption")) {
+                float over = cap->GetComponent<ui::Text>()->PreferredSize().x * 0.5f - 56.f;
+                if (over > 0.f) ui::RectTransform::Of(cap)->anchoredPosition.x += x < 0.f ? over : -over;
+            }
             if (id == "Daily" || id == "Shop" || id == "Collection") {
                 auto* fx = Picture(b->node(), "FX", art.badge, Vec2(44.f, 44.f), Vec2(40.f));
                 fx->node()->SetActive(false);

@@ -43,7 +43,17 @@ void SLose::Show(bool value) {
         if (auto* img = dynamic_cast<ui::Image*>(btnTryAgain->targetGraphic)) img->sprite = spriteTryAgain[pic];
     }
     if (txtTitle) txtTitle->SetText(arena ? arenaTitle : levelTitle);
-    if (txtNo) txtNo->SetText(arena ? arenaNoText : noText);
+    if (txtNo) {
+        std::string text = arena ? arenaNoText : noText;
+        if (!arena && !(gc && gc->isInSpecialWorld)) {
+            int level = PrefInt(SS::saveLevel);
+            if (int back = LevelsBackAfterLoss(SHome::LevelKind(level)); back > 0) {
+                text = noBackText;
+                if (auto at = text.find("{level}"); at != std::string::npos) text.replace(at, 7, std::to_string(level - back));
+            }
+        }
+        txtNo->SetText(text);
+    }
     ShowTryAgainLabel(arena, gc && gc->isInSpecialWorld && !arena);
     if (txtReached) {
         std::string who = gc ? gc->reachedBy : std::string();

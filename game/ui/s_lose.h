@@ -34,6 +34,8 @@ public:
     std::string backToLevelText = "BACK TO LEVEL {level}";
     std::string arenaTryAgainText = "LEAVE, NO RESULT";
     std::string noText = "No, thanks", arenaNoText = "Take the loss";
+    // Giving up a boss level sends the player back, so the button names the level it leads to.
+    std::string noBackText = "Back to level {level}";
     // One line naming the wild monster that reached the avatar ("{name}" stands for it);
     // hidden when the loss came another way.
     engine::ui::Text* txtReached = nullptr;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "tests/support/harness.h"
@@ -38,6 +39,25 @@ TEST(ReportRun, ThreeLevelsFromAFreshInstallWriteTheCsvAndSayTheChartWasNotDrawn
     }
     EXPECT_EQ(levels, (std::vector<std::string>{"1Tutorial", "1Normal", "2Normal"}));
     EXPECT_FALSE(fs::exists(dir / "report" / "balance.png"));
+
+    // Without a report the levels are printed, and the tutorial's line says it is the tutorial,
+    // so it and level 1's are told apart.
+    out.clear();
+    fs::path lines = dir / "lines.txt";
+    ASSERT_EQ(RunApp("(" + std::string(VELMORA_BINARY) + " --headless --autoplay 2 --data-dir " + (dir / "data2").string() + " > " +
+                         lines.string() + ")",
+                     out),
+              0)
+        << out;
+    {
+        std::ifstream in(lines);
+        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::regex printed(R"((?:^|\n)level=(\d+) type=(\w+) result=won time=)");
+    std::vector<std::string> said;
+    for (std::sregex_iterator it(out.begin(), out.end(), printed), end; it != end; ++it)
+        said.push_back((*it)[1].str() + (*it)[2].str());
+    EXPECT_EQ(said, (std::vector<std::string>{"1Tutorial", "1Normal"})) << out;
 
     out.clear();
     EXPECT_EQ(RunApp(std::string(VELMORA_BINARY) + " --headless --report " + dir.string(), out), 2);

@@ -198,14 +198,15 @@ struct GiveUpCase {
     float glove;
     int levelAfter;    // from level 10
     float gloveAfter;
+    const char* label;  // on the decline button
 };
 
 TEST(ResultScreens, GivingUpLowersTheLevelOnlyAfterAMainLineBoss) {
     const GiveUpCase cases[] = {
-        {"normal level", 0, false, 0.5f, 10, 0.4f},
-        {"boss level", 1, false, 0.5f, 9, 0.4f},
-        {"super-boss level", 2, false, 0.05f, 8, 0.f},
-        {"special world over a boss level", 1, true, 0.f, 10, 0.f},
+        {"normal level", 0, false, 0.5f, 10, 0.4f, "No, thanks"},
+        {"boss level", 1, false, 0.5f, 9, 0.4f, "Back to level 9"},
+        {"super-boss level", 2, false, 0.05f, 8, 0.f, "Back to level 8"},
+        {"special world over a boss level", 1, true, 0.f, 10, 0.f, "No, thanks"},
     };
     for (const GiveUpCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +218,7 @@ TEST(ResultScreens, GivingUpLowersTheLevelOnlyAfterAMainLineBoss) {
         r.g.ts().StepSeconds(0.6f);
         auto* no = r.lose->groupBtn->node()->Find("btnNo");
         ASSERT_NE(no, nullptr);
+        EXPECT_EQ(r.lose->txtNo->text, c.label) << "the button says where it leads";
         r.bot.Tap(no);
         ASSERT_TRUE(r.WaitFor(ScreenX::SHome));
         EXPECT_EQ(r.g.GetInt(SS::saveLevel), c.levelAfter);

@@ -738,6 +738,32 @@ TEST(HomeLayout, CaptionsDrawOverTheButtonBelowThem) {
     EXPECT_GE(pairs, 4) << "captions reach the buttons below them";
 }
 
+// A caption wider than its button ("Collection") stays off the window's edge by at least the
+// button's own margin, on either column.
+TEST(HomeLayout, CaptionsKeepTheButtonsMarginFromTheEdge) {
+    ScreensFixture s;
+    Returning(s, 5);
+    s.f.ts().StepSeconds(1.f);
+    int wide = 0;
+    for (auto* column : {s.home->groupLeftBtn, s.home->groupRightBtn}) {
+        bool left = column == s.home->groupLeftBtn;
+        for (auto& b : column->node()->children()) {
+            engine::Node* caption = b->Find("Caption");
+            if (!caption) continue;
+            auto* t = caption->GetComponent<engine::ui::Text>();
+            auto button = ScreensFixture::Rect(b.get())->ScreenRect();
+            auto box = ScreensFixture::Rect(caption)->ScreenRect();
+            float scale = button.width / 112.f;
+            float half = t->PreferredSize().x * 0.5f * scale;
+            float mid = box.x + box.width * 0.5f;
+            if (half > button.width * 0.5f) ++wide;
+            if (left) EXPECT_GE(mid - half, button.x - 0.5f) << "\"" << t->text << "\" reaches past its button's edge";
+            else EXPECT_LE(mid + half, button.x + button.width + 0.5f) << "\"" << t->text << "\" reaches past its button's edge";
+        }
+    }
+    EXPECT_GE(wide, 1) << "some caption is wider than its button";
+}
+
 // A tutorial hint belongs to its screen: it goes when another screen comes, and home's own
 // hint comes back with home while the first play still waits.
 TEST(Popups, TutorialHintsGoWithTheirScreenAndHomesComesBack) {
