@@ -43,6 +43,13 @@ std::string GameController::ReadString(int r, int c) const {
 int GameController::Random(const std::vector<int>& allRate) { return game::Random(allRate, node()->scene()->random); }
 bool GameController::RandomByPercent(int percent) { return game::RandomByPercent(percent, node()->scene()->random); }
 
+void GameController::MarkLevelStart(const std::string& mode, const std::string& type, int level) {
+    timeStartLevel = float(node()->scene()->time.time);
+    gameMode = mode;
+    levelType = type;
+    levelNumber = level;
+}
+
 void GameController::ChangeTime(bool isDay) {
     engine::Scene& s = *node()->scene();
     if (sea) sea->SetActive(isDay);

@@ -96,6 +96,23 @@ public:
     std::string reachedBy;  // the wild monster that struck the avatar at the last loss, if one did
     bool appOpenAdsShowed = false;
 
+    // What the screens may change of that state, by name.
+    // The level's start as the analytics see it: its mode, kind and number, at the time now.
+    void MarkLevelStart(const std::string& mode, const std::string& type, int level);
+    void StartPlaying() { isPlaying = true; }
+    // Leaving a level for home: nothing plays, loses or chooses any more.
+    void StopLevel() { isLosing = isPlaying = isInSpecialWorld = isChoosingBuff = false; }
+    // After a result screen: back on the main line, no loss under way.
+    void ClearLevelResult() {
+        isLosing = false;
+        isInSpecialWorld = false;
+    }
+    void BeginBuffChoice() { isChoosingBuff = true; }
+    void EndBuffChoice() { isChoosingBuff = false; }
+    void EnterArena() { isInArena = true; }
+    void LeaveExchange() { isExchangeMap = false; }
+    void LeaveSpin() { isSpin = false; }
+
     // Store and clock the data operations use; set by the scene builder before creation.
     engine::PreferenceStore* prefs = nullptr;
     game::GameData::Clock clock;

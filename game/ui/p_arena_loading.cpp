@@ -35,7 +35,7 @@ void PArenaLoading::Show(bool value) {
     if (!value) return;
     if (loadingSlider) loadingSlider->SetValueWithoutNotify(0.f);
     if (txtProgress) txtProgress->SetText(ProgressText(0.f));
-    if (auto* gc = GameController::ins) gc->isInArena = true;
+    if (auto* gc = GameController::ins) gc->EnterArena();
     if (redTeam) {
         redTeam->anchoredPosition = Vec2(0.f, 1500.f);
         ui::TweenAnchorPosY(redTeam, 350.f, 0.3f);

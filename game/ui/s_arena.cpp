@@ -206,10 +206,7 @@ void SArena::BtnBattle() {
     PlayUiSound("Click");
     int level = result_flow::PrefInt(SS::saveLevel);
     std::string type = SHome::LevelTypeName(SHome::LevelKind(level));
-    gc->timeStartLevel = float(node()->scene()->time.time);
-    gc->gameMode = "Arena";
-    gc->levelType = type;
-    gc->levelNumber = level;
+    gc->MarkLevelStart("Arena", type, level);
     LevelStart::CustomParameters({{"game_mode", std::string("Arena")}, {"level_type", type}, {"level_number", level}});
     if (SendEventManager::ins) SendEventManager::ins->SendEventBuffer(LevelStart::analyticsEvent);
     ui->ShowPopup(Popup::PArenaLoading);

@@ -115,7 +115,7 @@ void SExchange::SlideOutThenGoHome() {
     auto home = [] {
         auto* gc = GameController::ins;
         if (gc) {
-            gc->isExchangeMap = false;
+            gc->LeaveExchange();
             if (gc->player) {
                 if (gc->player->handRenderer) gc->player->handRenderer->SetEnabled(true);
                 // Turned towards the exchange, the avatar would face away from the next map.

@@ -201,12 +201,7 @@ void SHome::BtnPlay() {
     Click();
     AnimUIOut([this] { StartLevelAfterSlide(); });
     auto* gc = GameController::ins;
-    if (gc) {
-        gc->timeStartLevel = float(node()->scene()->time.time);
-        gc->gameMode = "Normal";
-        gc->levelType = typeName;
-        gc->levelNumber = level;
-    }
+    if (gc) gc->MarkLevelStart("Normal", typeName, level);
     if (auto* p = Prefs()) {
         if (p->GetInt(SS::savePreLevel) == level) {
             p->SetInt(SS::saveLevelLoop, p->GetInt(SS::saveLevelLoop) + 1);
@@ -232,7 +227,7 @@ void SHome::StartLevelAfterSlide() {
         ui->ingame()->LoadBuff();
     }
     auto* gc = GameController::ins;
-    if (gc && (LevelKind(PrefInt(SS::saveLevel)) == 0 || firstPlay)) gc->isPlaying = true;
+    if (gc && (LevelKind(PrefInt(SS::saveLevel)) == 0 || firstPlay)) gc->StartPlaying();
     if (ui) ui->ShowScreen(ScreenX::SIngame);
 }
 
@@ -313,7 +308,7 @@ void SHome::EnterWorld(World world) {
         }
         if (ui->monsterView) ui->monsterView->SetSlotsInteractable(true);
         gc->UseMainCam();
-        gc->isPlaying = true;
+        gc->StartPlaying();
         ui->ShowScreen(ScreenX::SIngame);
     });
 }

@@ -103,7 +103,7 @@ void SIngame::LoadBuff() {
         StartByLevelKind();
         return;
     }
-    gc->isChoosingBuff = true;
+    gc->BeginBuffChoice();
     if (touchField) touchField->SetEnabled(false);
     if (btnNo) btnNo->SetActive(true);
     buff1 = MakeCard(Vec2(-500, 15), Vec2(-150, 15));
@@ -127,9 +127,9 @@ void SIngame::StartByLevelKind() {
     } else {
         if (btnSkip) btnSkip->node()->SetActive(true);
         if (bar) bar->SetSlotsInteractable(true);
-        gc->isPlaying = true;
+        gc->StartPlaying();
     }
-    gc->isChoosingBuff = false;
+    gc->EndBuffChoice();
 }
 
 void SIngame::BtnNo() {
@@ -199,7 +199,7 @@ void SIngame::BtnBack() {
 void SIngame::LeaveLevel() {
     auto* gc = GameController::ins;
     if (gc) {
-        gc->isLosing = gc->isPlaying = gc->isInSpecialWorld = gc->isChoosingBuff = false;
+        gc->StopLevel();
         gc->ResetMonsterBallBoss(true);
         gc->LoadMonsterView();
         if (SHome::IsFirstPlay()) {

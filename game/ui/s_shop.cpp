@@ -97,8 +97,7 @@ void SShop::BtnSetLevel() {
         if (p->animator && !p->clipIdle1.empty()) p->animator->Play(p->clipIdle1);
         if (p->handEvents) p->handEvents->DropHeld();
     }
-    gc->isLosing = false;
-    gc->isInSpecialWorld = false;
+    gc->ClearLevelResult();
     gc->ResetMonsterBallBoss(true);
     gc->LoadMonsterView();
     gc->LoadLevel();

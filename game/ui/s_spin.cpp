@@ -260,7 +260,7 @@ void SSpin::BtnBack() {
     StopAllRoutines();
     auto* gc = GameController::ins;
     if (gc) {
-        gc->isSpin = false;
+        gc->LeaveSpin();
         if (gc->sea) gc->sea->SetActive(true);
         if (gc->player && gc->player->handEvents) gc->player->handEvents->node()->SetActive(true);
         gc->ResetMonsterBallBoss(true);

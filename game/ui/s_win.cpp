@@ -123,8 +123,7 @@ void ResetAfterResult() {
     PlayerController* p = gc->player;
     if (p && p->animator && !p->clipIdle1.empty()) p->animator->Play(p->clipIdle1);
     if (p && p->handEvents) p->handEvents->DropHeld();
-    gc->isLosing = false;
-    gc->isInSpecialWorld = false;
+    gc->ClearLevelResult();
     gc->ResetMonsterBallBoss(true);
     // A damaged preference file then costs at most this one level.
     if (gc->prefs) gc->prefs->Backup();
