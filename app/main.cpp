@@ -20,7 +20,7 @@
 #include "engine/core/scene.h"
 #include "engine/store/storage_status.h"
 #include "engine/crash/crash_handler.h"
-#include "game/foundation/boot.h"
+#include "game/scene/boot.h"
 #include "game/scene/content_error.h"
 #include "game/scene/main_scene.h"
 #include "game/services/remote_config_manager.h"

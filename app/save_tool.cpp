@@ -16,7 +16,7 @@
 #include "engine/core/paths.h"
 #include "game/data/save_json.h"
 #include "game/data/save_system.h"
-#include "game/foundation/boot.h"
+#include "game/scene/boot.h"
 #include "game/scene/content_error.h"
 #include "game/scene/main_scene.h"
 

@@ -20,7 +20,7 @@
 #include "engine/store/folder_lock.h"
 #include "engine/ui/atlas.h"
 #include "engine/ui/event_system.h"
-#include "game/foundation/boot.h"
+#include "game/scene/boot.h"
 #include "game/scene/main_scene.h"
 
 int RunWindowed(const Options& opt, const std::filesystem::path& dataDir, const replay::Recording* replaying) {

@@ -13,7 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "game/autoplay/autoplay.h"
-#include "game/foundation/boot.h"
+#include "game/scene/boot.h"
 #include "game/scene/main_scene.h"
 #include "game/level/game_controller.h"
 #include "game/ui/ui_manager.h"

@@ -10,7 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/screen.h"
 #include "game/autoplay/autoplay.h"
-#include "game/foundation/boot.h"
+#include "game/scene/boot.h"
 #include "game/replay/session.h"
 #include "game/scene/main_scene.h"
 

@@ -6,7 +6,7 @@
 #include "game/level/game_controller.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/player/player_controller.h"
-#include "game/scene/layers.h"
+#include "game/foundation/layers.h"
 
 void CatchBeam::DisablePrepare() {
     if (Laser) Laser->SetEnabled(false);

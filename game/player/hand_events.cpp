@@ -8,7 +8,7 @@
 #include "game/monsters/monster_info.h"
 #include "game/player/ball_model.h"
 #include "game/player/player_controller.h"
-#include "game/scene/layers.h"
+#include "game/foundation/layers.h"
 #include "game/services/audio_manager.h"
 #include "game/ui/ui_manager.h"
 

@@ -19,7 +19,7 @@
 #include "game/player/hand_events.h"
 #include "game/player/monster_ball.h"
 #include "game/player/boss_controller.h"
-#include "game/scene/layers.h"
+#include "game/foundation/layers.h"
 #include "game/services/audio_manager.h"
 
 using engine::Vec3;

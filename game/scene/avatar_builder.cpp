@@ -5,7 +5,7 @@
 #include "engine/render/components.h"
 #include "engine/ui/paint.h"
 #include "game/scene/content_error.h"
-#include "game/scene/layers.h"
+#include "game/foundation/layers.h"
 #include "game/scene/world_json.h"
 
 namespace scene {

@@ -8,7 +8,7 @@
 #include "game/player/catch_beam.h"
 #include "game/player/player_ball_auto.h"
 #include "game/scene/content_error.h"
-#include "game/scene/layers.h"
+#include "game/foundation/layers.h"
 #include "game/scene/world_json.h"
 
 namespace scene {

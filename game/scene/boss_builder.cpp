@@ -7,7 +7,7 @@
 #include "engine/render/mesh.h"
 #include "game/player/boss_controller.h"
 #include "game/scene/content_error.h"
-#include "game/scene/layers.h"
+#include "game/foundation/layers.h"
 #include "game/scene/world_json.h"
 
 namespace scene {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/player/mask_effect.h"
+#include "game/ui/mask_effect.h"
 
 #include "engine/ui/paint.h"
 #include "game/scene/content_error.h"

@@ -8,7 +8,7 @@
 #include "engine/render/components.h"
 #include "engine/render/mesh.h"
 #include "game/scene/content_error.h"
-#include "game/scene/layers.h"
+#include "game/foundation/layers.h"
 #include "game/scene/world_json.h"
 
 namespace scene {

@@ -9,7 +9,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/components.h"
 #include "engine/render/mesh.h"
-#include "game/scene/layers.h"
+#include "game/foundation/layers.h"
 
 namespace scene {
 

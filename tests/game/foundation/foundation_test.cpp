@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <future>
 
-#include "game/foundation/boot.h"
+#include "game/scene/boot.h"
 #include "game/foundation/kerno.h"
 #include "game/foundation/loading.h"
 #include "game/foundation/pools.h"

@@ -7,7 +7,7 @@
 #include "game/monsters/monster_info.h"
 #include "game/player/boss_controller.h"
 #include "game/player/player_controller.h"
-#include "game/player/mask_effect.h"
+#include "game/ui/mask_effect.h"
 #include "engine/ui/graphics.h"
 #include "game/ui/ui_manager.h"
 #include "tests/support/game_fixture.h"

@@ -32,7 +32,7 @@
 #include "game/monsters/player_monster.h"
 #include "game/player/hand_events.h"
 #include "game/player/player_controller.h"
-#include "game/scene/layers.h"
+#include "game/foundation/layers.h"
 #include "game/scene/monster_bar_builder.h"
 #include "game/scene/monster_builder.h"
 #include "game/ui/ui_manager.h"

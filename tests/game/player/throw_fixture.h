@@ -38,7 +38,7 @@
 #include "game/scene/avatar_builder.h"
 #include "game/scene/ball_builder.h"
 #include "game/scene/hand_builder.h"
-#include "game/scene/layers.h"
+#include "game/foundation/layers.h"
 #include "game/scene/map_builder.h"
 #include "game/scene/monster_builder.h"
 #include "game/services/audio_manager.h"

@@ -22,7 +22,7 @@
 #include "game/scene/content_error.h"
 #include "game/scene/environment_builder.h"
 #include "game/scene/gallery_world.h"
-#include "game/scene/layers.h"
+#include "game/foundation/layers.h"
 #include "game/scene/map_builder.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"

@@ -1,4 +1,4 @@
-#include "game/foundation/boot.h"
+#include "game/scene/boot.h"
 
 #include "engine/core/paths.h"
 #include "engine/platform/engine_systems.h"

@@ -1,4 +1,4 @@
-#include "game/player/mask_effect.h"
+#include "game/ui/mask_effect.h"
 
 #include <cmath>
 
