@@ -18,7 +18,7 @@
 #include "game/player/catch_beam.h"
 #include "game/player/player_controller.h"
 #include "game/ui/s_exchange.h"
-#include "game/monsters/buff.h"
+#include "game/ui/buff.h"
 #include "game/ui/s_home.h"
 #include "game/ui/s_ingame.h"
 #include "game/autoplay/strategy.h"

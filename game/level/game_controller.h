@@ -100,6 +100,7 @@ public:
     // The level's start as the analytics see it: its mode, kind and number, at the time now.
     void MarkLevelStart(const std::string& mode, const std::string& type, int level);
     void StartPlaying() { isPlaying = true; }
+    void StopPlaying() { isPlaying = false; }
     // Leaving a level for home: nothing plays, loses or chooses any more.
     void StopLevel() { isLosing = isPlaying = isInSpecialWorld = isChoosingBuff = false; }
     // After a result screen: back on the main line, no loss under way.

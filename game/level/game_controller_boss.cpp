@@ -11,7 +11,6 @@
 #include "game/monsters/monster_info.h"
 #include "game/player/boss_ball.h"
 #include "game/player/boss_controller.h"
-#include "game/player/fixed_touch_field.h"
 #include "game/player/monster_ball.h"
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"

@@ -9,6 +9,7 @@
 #include "game/data/static_string.h"
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
+#include "game/foundation/game_events.h"
 #include "game/level/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
@@ -18,7 +19,6 @@
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
-#include "game/player/fixed_touch_field.h"
 #include "game/ui/s_ingame.h"
 #include "game/ui/s_spin.h"
 #include "game/ui/s_exchange.h"
@@ -422,15 +422,11 @@ void GameController::UseMainCam() {
     if (player->vMainCam) player->vMainCam->SetEnabled(true);
     // The evolve screen hides the hand until the evolution is over.
     if (player->handRenderer && !isEvolving) player->handRenderer->node()->SetActive(true);
-    if (UIManager::ins && UIManager::ins->ingame() && UIManager::ins->ingame()->crossHair)
-        UIManager::ins->ingame()->crossHair->node()->SetActive(true);
+    if (auto* e = GameEvents::Find(*node()->scene())) e->crossHair.Emit(true);
 }
 
 void GameController::HudInput(bool on) {
-    SIngame* hud = UIManager::ins ? UIManager::ins->ingame() : nullptr;
-    if (!hud) return;
-    if (hud->touchField) hud->touchField->SetEnabled(on);
-    if (hud->btnBack) hud->btnBack->node()->SetActive(on);
+    if (auto* e = GameEvents::Find(*node()->scene())) e->hudInput.Emit(on);
 }
 
 void GameController::UseSubCam() {
@@ -441,6 +437,5 @@ void GameController::UseSubCam() {
     }
     if (player->vMainCam) player->vMainCam->SetEnabled(false);
     if (player->handRenderer) player->handRenderer->node()->SetActive(false);
-    if (UIManager::ins && UIManager::ins->ingame() && UIManager::ins->ingame()->crossHair)
-        UIManager::ins->ingame()->crossHair->node()->SetActive(false);
+    if (auto* e = GameEvents::Find(*node()->scene())) e->crossHair.Emit(false);
 }

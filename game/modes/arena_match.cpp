@@ -12,7 +12,6 @@
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/player_monster.h"
 #include "game/player/boss_controller.h"
-#include "game/player/fixed_touch_field.h"
 #include "game/player/monster_ball.h"
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"
@@ -30,10 +29,7 @@ void Play(const std::string& name) {
 
 // The touch field and the in-game back button, on or off together.
 void Input(bool on) {
-    SIngame* hud = UIManager::ins ? UIManager::ins->ingame() : nullptr;
-    if (!hud) return;
-    if (hud->touchField) hud->touchField->SetEnabled(on);
-    if (hud->btnBack) hud->btnBack->node()->SetActive(on);
+    if (auto* gc = GameController::ins) gc->HudInput(on);
 }
 
 Vec3 Point(const std::vector<engine::Node*>& points, size_t i, Vec3 fallback) {

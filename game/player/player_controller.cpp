@@ -15,7 +15,7 @@
 #include "game/monsters/enemy_monster.h"
 #include "game/player/ball_model.h"
 #include "game/player/catch_beam.h"
-#include "game/player/fixed_touch_field.h"
+#include "game/player/aim_input.h"
 #include "game/player/hand_events.h"
 #include "game/player/monster_ball.h"
 #include "game/player/boss_controller.h"
@@ -143,8 +143,8 @@ void PlayerController::OnUpdate() {
 }
 
 void PlayerController::LookAround() {
-    FixedTouchField* field = FixedTouchField::Ingame();
-    engine::Vec2 drag = field ? field->TouchDist : engine::Vec2(0.f);
+    AimInput* aim = AimInput::Current();
+    engine::Vec2 drag = aim ? aim->Drag() : engine::Vec2(0.f);
     mouseInput = drag * (mouseSensitivity / 10.f);
     Vec3 e = node()->eulerAngles();
     node()->SetEulerAngles(Vec3(e.x, e.y + mouseInput.x, e.z));

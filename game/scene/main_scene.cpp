@@ -26,7 +26,7 @@
 #include "engine/ui/builder.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
-#include "game/player/fixed_touch_field.h"
+#include "game/ui/fixed_touch_field.h"
 #include "game/ui/layout_helpers.h"
 #include "game/ui/danger_warning.h"
 #include "game/ui/s_ingame.h"

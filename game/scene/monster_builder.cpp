@@ -15,7 +15,7 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/widgets.h"
 #include "game/monsters/monster_info.h"
-#include "game/monsters/ui_health_bar.h"
+#include "game/ui/ui_health_bar.h"
 #include "game/player/projectile_mover.h"
 #include "game/scene/content_error.h"
 

@@ -1,6 +1,6 @@
 #include "game/scene/screens_builder.h"
 
-#include "game/monsters/buff.h"
+#include "game/ui/buff.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "game/ui/s_ingame.h"
 
-#include "game/monsters/buff.h"
+#include "game/ui/buff.h"
 
-#include "game/player/fixed_touch_field.h"
+#include "game/ui/fixed_touch_field.h"
 
 #include "engine/anim/animator.h"
 #include "engine/store/preference_store.h"
@@ -36,6 +36,15 @@ static bool LevelBeingWon(const GameController& gc) {
 
 static engine::ui::RectTransform* RectOf(engine::Component* c) {
     return c ? c->node()->GetComponent<ui::RectTransform>() : nullptr;
+}
+
+void SIngame::HudInput(bool on) {
+    if (touchField) touchField->SetEnabled(on);
+    if (btnBack) btnBack->node()->SetActive(on);
+}
+
+void SIngame::ShowCrossHair(bool on) {
+    if (crossHair) crossHair->node()->SetActive(on);
 }
 
 void SIngame::Show(bool value) {

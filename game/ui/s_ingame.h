@@ -30,6 +30,9 @@ public:
     engine::ui::Button* btnSkip = nullptr;
     DangerWarning* dangerWarning = nullptr;  // the red edge of a wild monster about to strike
 
+    // What the game tells of the HUD: input on or off, the crosshair shown or not.
+    void HudInput(bool on);
+    void ShowCrossHair(bool on);
     void Show(bool value) override;
     // Offers the two buff cards (without a card template the level starts by its kind at once).
     void LoadBuff();

@@ -1,7 +1,7 @@
 #include "game/ui/s_win.h"
 #include "game/ui/s_exchange.h"
 #include "game/ui/s_ingame.h"
-#include "game/monsters/buff.h"
+#include "game/ui/buff.h"
 
 #include <algorithm>
 

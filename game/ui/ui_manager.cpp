@@ -5,6 +5,7 @@
 #include "engine/ui/widgets.h"
 #include "engine/ui/rect_transform.h"
 #include "game/data/static_string.h"
+#include "game/foundation/game_events.h"
 #include "game/level/game_controller.h"
 #include "game/level/monster_view.h"
 #include "game/ui/popups.h"
@@ -25,6 +26,7 @@ bool UIController::Back() {
 
 void UIManager::OnAwake() {
     ins = this;
+    Listen();
     std::weak_ptr<engine::Component> self = weak();
     engine::ui::EventSystem::Of(*node()->scene()).SetBackHandler([self] {
         auto c = self.lock();
@@ -70,6 +72,17 @@ void UIManager::Back() {
     auto shown = [](UIController* v) { return v && v->IsAlive() && v->node()->activeInHierarchy(); };
     if (UIController* p = PopupView(currentPopup); shown(p) && p->Back()) return;
     if (UIController* s = ScreenView(currentScreen); shown(s)) s->Back();
+}
+
+void UIManager::Listen() {
+    GameEvents& e = GameEvents::Of(*node()->scene());
+    heard_.clear();
+    heard_.push_back(e.hudInput.Connect([this](bool on) {
+        if (SIngame* hud = ins == this ? ingame() : nullptr) hud->HudInput(on);
+    }));
+    heard_.push_back(e.crossHair.Connect([this](bool on) {
+        if (SIngame* hud = ins == this ? ingame() : nullptr) hud->ShowCrossHair(on);
+    }));
 }
 
 UIManager::~UIManager() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/signal.h"
 #include "game/foundation/kerno.h"
 
 namespace engine {
@@ -98,6 +99,9 @@ protected:
 
 private:
     bool firstFrameDone_ = false;
+    // What the game tells the screens; only the manager that `ins` names answers.
+    void Listen();
+    std::vector<engine::Connection> heard_;
     // Moves the home screen's level group under `owner`, keeping its place on screen.
     void AdoptLevelGroup(UIController* owner);
 };

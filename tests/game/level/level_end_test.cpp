@@ -13,7 +13,7 @@
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/player_monster.h"
-#include "game/player/fixed_touch_field.h"
+#include "game/ui/fixed_touch_field.h"
 #include "game/player/player_controller.h"
 #include "game/ui/s_home.h"
 #include "game/ui/s_ingame.h"

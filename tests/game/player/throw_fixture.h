@@ -30,7 +30,7 @@
 #include "game/monsters/player_monster.h"
 #include "game/player/ball_model.h"
 #include "game/player/catch_beam.h"
-#include "game/player/fixed_touch_field.h"
+#include "game/ui/fixed_touch_field.h"
 #include "game/player/hand_events.h"
 #include "game/player/monster_ball.h"
 #include "game/player/player_ball_auto.h"

@@ -8,7 +8,7 @@
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
-#include "game/monsters/buff.h"
+#include "game/ui/buff.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/player_monster.h"
 #include "game/ui/s_home.h"

@@ -11,10 +11,10 @@
 #include "game/data/static_string.h"
 #include "game/level/monster_view.h"
 #include "engine/render/components.h"
-#include "game/monsters/buff.h"
+#include "game/ui/buff.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/monster_util.h"
-#include "game/player/fixed_touch_field.h"
+#include "game/ui/fixed_touch_field.h"
 #include "game/ui/s_exchange.h"
 #include "tests/game/ui/screens_fixture.h"
 

@@ -1,6 +1,6 @@
 // Keeps a floating health bar facing the way the camera looks and about the same size on screen.
 #include "game/level/game_controller.h"
-#include "game/monsters/ui_health_bar.h"
+#include "game/ui/ui_health_bar.h"
 #include "game/player/player_controller.h"
 
 void UIHealthBar::OnStart() { initScale = node()->localScale().x; }

@@ -10,8 +10,10 @@
 #include "engine/routine/routine.h"
 #include "engine/ui/event_system.h"
 #include "game/foundation/kerno.h"
+#include "game/player/aim_input.h"
 
 class FixedTouchField : public Kerno::KernoBehaviour,
+                        public AimInput,
                         public engine::ui::IPointerDownHandler,
                         public engine::ui::IPointerUpHandler {
 public:
@@ -22,30 +24,19 @@ public:
     float pressedTime = 0.f;
 
     // The field the avatar reads: the most recently woken one still alive.
-    static FixedTouchField* Ingame();
+    static FixedTouchField* Ingame() { return static_cast<FixedTouchField*>(AimInput::Current()); }
+    engine::Vec2 Drag() const override { return TouchDist; }
 
     void OnPointerDown(engine::ui::PointerEventData& e) override;
     void OnPointerUp(engine::ui::PointerEventData& e) override;
 
-    ~FixedTouchField() override;
-
 protected:
+    bool AimAlive() const override { return IsAlive(); }
     void OnAwake() override;
     void OnUpdate() override;
 
 private:
     engine::Routine IETutorial();
     engine::Vec2 PointerPosition() const;
-    static inline FixedTouchField* ingame_ = nullptr;
     std::map<int, double> downAt_;  // game time each pointer now down on the field was pressed
-};
-
-// A plain on-screen button that is pressed between pointer down and pointer up.
-class FixedButton : public Kerno::KernoBehaviour,
-                    public engine::ui::IPointerDownHandler,
-                    public engine::ui::IPointerUpHandler {
-public:
-    bool Pressed = false;
-    void OnPointerDown(engine::ui::PointerEventData&) override { Pressed = true; }
-    void OnPointerUp(engine::ui::PointerEventData&) override { Pressed = false; }
 };

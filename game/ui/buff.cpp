@@ -1,4 +1,4 @@
-#include "game/monsters/buff.h"
+#include "game/ui/buff.h"
 
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
@@ -10,7 +10,7 @@
 #include "game/level/game_controller.h"
 #include "game/level/monster_view.h"
 #include "game/monsters/monster_info.h"
-#include "game/player/fixed_touch_field.h"
+#include "game/ui/fixed_touch_field.h"
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"

@@ -1,3 +1,3 @@
-#include "game/monsters/ui_health_bar.h"
+#include "game/ui/ui_health_bar.h"
 
 // The billboard and distance scaling come with the monster behaviours.

@@ -1,4 +1,4 @@
-#include "game/player/fixed_touch_field.h"
+#include "game/ui/fixed_touch_field.h"
 
 #include "game/monsters/monster_util.h"
 
@@ -31,13 +31,7 @@ bool InState(const std::string& state) {
 
 }  // namespace
 
-FixedTouchField* FixedTouchField::Ingame() { return ingame_ && ingame_->IsAlive() ? ingame_ : nullptr; }
-
-FixedTouchField::~FixedTouchField() {
-    if (ingame_ == this) ingame_ = nullptr;
-}
-
-void FixedTouchField::OnAwake() { ingame_ = this; }
+void FixedTouchField::OnAwake() { BecomeCurrent(); }
 
 void FixedTouchField::OnPointerDown(engine::ui::PointerEventData& e) {
     downAt_[e.pointerId] = node()->scene()->time.time;
@@ -120,7 +114,7 @@ engine::Routine FixedTouchField::IETutorial() {
     Fire("CatchCancel");
     auto* gc = GameController::ins;
     if (!gc) co_return;
-    gc->isPlaying = false;
+    gc->StopPlaying();
     PlayerController* pc = gc->player;
     if (!pc || !pc->transMainCam || gc->listEnemyMonster.empty()) co_return;
     // The avatar turns to the monster and the camera tilts to it, so a later drag goes on

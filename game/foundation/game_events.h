@@ -1,0 +1,20 @@
+#pragma once
+// What happened in play, told to whoever listens (the screens). The game logic emits here and
+// never reaches a screen itself; a screen connects in its own Awake and keeps the Connection.
+// Emitting is synchronous: every listener has run when Emit returns, so the order of work in
+// a frame is the order of the calls, as if the logic had called the screen itself.
+#include "engine/core/scene.h"
+#include "engine/core/signal.h"
+
+struct GameEvents : engine::SceneSystem {
+    // The scene's events for a listener, added when missing.
+    static GameEvents& Of(engine::Scene& scene) {
+        if (auto* e = scene.GetSystem<GameEvents>()) return *e;
+        return *scene.AddSystem<GameEvents>();
+    }
+    // For an emitter: null while nobody has ever listened in this scene.
+    static GameEvents* Find(engine::Scene& scene) { return scene.GetSystem<GameEvents>(); }
+
+    engine::Signal<bool> hudInput;   // the HUD's touch field and back button work, or not
+    engine::Signal<bool> crossHair;  // the main view is on: the crosshair shows
+};
