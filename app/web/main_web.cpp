@@ -21,7 +21,7 @@
 #include "engine/store/storage_status.h"
 #include "engine/ui/atlas.h"
 #include "engine/ui/event_system.h"
-#include "game/foundation/boot.h"
+#include "game/scene/boot.h"
 #include "game/scene/content_error.h"
 #include "game/scene/main_scene.h"
 
