@@ -100,8 +100,20 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
         return nullptr;
     };
     auto c = std::make_shared<AnimatorController>();
+    // Far beyond any controller, and small enough that none costs much.
+    auto tooLong = [](const nlohmann::json& parent, const char* list, size_t most) {
+        return parent.is_object() && parent.contains(list) && (!parent.at(list).is_array() || parent.at(list).size() > most);
+    };
     try {
         if (!j.is_object()) return fail("not an object");
+        if (tooLong(j, "clips", 64) || tooLong(j, "states", 64) || tooLong(j, "transitions", 256))
+            return fail("clips and states must be lists of at most 64, transitions of at most 256");
+        for (auto& jc : j.value("clips", nlohmann::json::array())) {
+            if (tooLong(jc, "events", 32) || tooLong(jc, "tracks", 64)) return fail("a clip holds more than 32 events or 64 tracks");
+            if (jc.contains("tracks"))
+                for (auto& jt : jc.at("tracks"))
+                    if (tooLong(jt, "keys", 256)) return fail("a track holds more than 256 keys");
+        }
         c->defaultState = j.value("defaultState", std::string());
         for (auto& jc : j.value("clips", nlohmann::json::array())) {
             AnimClip clip;

@@ -91,6 +91,27 @@ Font::Font(const std::string& path) {
     face_ = face;
 }
 
+bool Font::CanRead(const std::string& path, std::string& why) {
+    // A library of its own: this may run on a worker while the main thread draws text.
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) {
+        why = "cannot be checked (FreeType did not start)";
+        return false;
+    }
+    FT_Face face = nullptr;
+    bool ok = FT_New_Face(lib, path.c_str(), 0, &face) == 0;
+    if (!ok) {
+        why = "is not a font FreeType can read";
+    } else {
+        ok = FT_IS_SCALABLE(face);
+        for (char c : std::string("AZaz09")) ok = ok && FT_Get_Char_Index(face, FT_ULong(c)) != 0;
+        if (!ok) why = "is not a scalable font with the Latin letters";
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return ok;
+}
+
 Font::~Font() {
     if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
 }

@@ -33,6 +33,9 @@ public:
     static Font& Get(bool bold = false);
     // Loads a face from a file (for tests and other faces); check loaded().
     explicit Font(const std::string& path);
+    // True when FreeType reads `path` as a scalable font with the Latin letters; else false and
+    // why, in words.
+    static bool CanRead(const std::string& path, std::string& why);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;

@@ -2,7 +2,7 @@
 
 namespace game {
 
-const std::array<std::string_view, 687> StaticString::arenaName = {
+std::array<std::string, 687> StaticString::arenaName = {
 #include "game/data/arena_names.inc"
 };
 

@@ -62,8 +62,9 @@ struct StaticString {
     static inline const std::string saveSpinPrize = "saveSpinPrize";
     static inline const std::string saveTradePending = "saveTradePending";
 
-    // Display names of the simulated arena players.
-    static const std::array<std::string_view, 687> arenaName;
+    // Display names of the simulated arena players: the game's own list until start-up puts
+    // the content's in its place.
+    static std::array<std::string, 687> arenaName;
 
     // Builds the five path members from the data folder. Call once at start-up, before any
     // save or load (tests may call it again with a folder of their own).

@@ -140,7 +140,7 @@ AvatarObjects BuildAvatar(engine::Scene& s, engine::Node* parent, const std::fil
     pc->ballPhysicMat = balls.ballPhysicMat;
 
     int size = content::RequireIn(j, "pictureSize", at, 16, 1024);
-    const auto& pics = content::RequireNode(j, "allAvatar", at);
+    const auto& pics = content::RequireList(j, "allAvatar", at, 1, 64);
     for (size_t i = 0; i < pics.size(); ++i) {
         Where w = (at / "allAvatar")[i];
         const auto& p = pics[i];

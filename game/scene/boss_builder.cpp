@@ -183,7 +183,7 @@ Node* BuildBoss(engine::Scene& s, Node* parent, const BossLook& b, const Shared&
 
 std::vector<Piece> Pieces(const nlohmann::json& j, const char* field, const Where& at,
                           std::initializer_list<const char*> types) {
-    const auto& list = content::RequireNode(j, field, at);
+    const auto& list = content::RequireList(j, field, at, 0, 32);
     std::vector<Piece> out;
     for (size_t i = 0; i < list.size(); ++i) {
         Where w = (at / field)[i];
@@ -220,7 +220,7 @@ BossSet LoadBosses(const std::filesystem::path& file) {
     sh->controller = ctrl;
 
     std::map<std::string, engine::TemplatePtr> byId;
-    const auto& list = content::RequireNode(j, "bosses", at);
+    const auto& list = content::RequireList(j, "bosses", at, 1, 16);
     for (size_t i = 0; i < list.size(); ++i) {
         Where w = (at / "bosses")[i];
         const auto& jb = list[i];

@@ -22,7 +22,19 @@ struct ContentError : std::runtime_error {
     std::string field;
 };
 
-// Parses a JSON content file; a missing file or bad JSON is a ContentError on field "(file)".
+// Bounds of every content file: no file the game reads comes near them, and anything past them
+// is refused before it can cost memory or time.
+constexpr std::uintmax_t kMostFileBytes = 4 * 1024 * 1024;
+constexpr size_t kMostListEntries = 10000;  // in any list of any JSON content file
+constexpr int kMostDepth = 32;              // lists and objects inside one another
+
+// The file's bytes, when it is a regular file of at most `mostBytes`; otherwise a ContentError
+// on field "(file)" that says why (missing, not a file, empty when `allowEmpty` is false, too big).
+std::string ReadContentFile(const std::filesystem::path& path, std::uintmax_t mostBytes = kMostFileBytes,
+                            bool allowEmpty = false);
+
+// Parses a JSON content file; a missing file, one over the bounds above or bad JSON is a
+// ContentError: on field "(file)", or on the list that is too long.
 nlohmann::json LoadJson(const std::filesystem::path& path);
 
 // Where a value sits, for messages: the file and a dotted path such as "maps[2].enemiesPos".
@@ -127,5 +139,8 @@ std::vector<float> RequireColorList(const nlohmann::json& obj, const char* field
 
 // The sub-object or array, which must exist.
 const nlohmann::json& RequireNode(const nlohmann::json& obj, const char* field, const Where& at);
+
+// The list, which must exist and hold `least` to `most` entries.
+const nlohmann::json& RequireList(const nlohmann::json& obj, const char* field, const Where& at, size_t least, size_t most);
 
 }  // namespace content

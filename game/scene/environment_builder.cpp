@@ -28,7 +28,7 @@ engine::Light* MakeLight(engine::Scene& s, engine::Node* parent, const char* nam
 }
 
 std::vector<engine::SkyPtr> Skies(const nlohmann::json& j, const char* field, const Where& at, bool night) {
-    const auto& list = content::RequireNode(j, field, at);
+    const auto& list = content::RequireList(j, field, at, 1, 16);
     std::vector<engine::SkyPtr> out;
     for (size_t i = 0; i < list.size(); ++i) {
         Where w = (at / field)[i];

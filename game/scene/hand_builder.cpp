@@ -241,8 +241,7 @@ GloveSet LoadGloves(const std::filesystem::path& file) {
         return n;
     });
 
-    const auto& list = content::RequireNode(doc, "gloves", top);
-    if (!list.is_array() || list.empty()) throw content::ContentError(name, "gloves", "is not a non-empty list");
+    const auto& list = content::RequireList(doc, "gloves", top, 1, 64);
     for (size_t i = 0; i < list.size(); ++i) {
         Where w = (top / "gloves")[i];
         const auto& j = list[i];

@@ -24,6 +24,8 @@
 #include "game/scene/result_screens_builder.h"
 #include "game/scene/screens_builder.h"
 #include "engine/ui/builder.h"
+#include "engine/ui/font.h"
+#include "game/data/static_string.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "game/ui/fixed_touch_field.h"
@@ -51,9 +53,59 @@ void GameRuntime::AwaitContent() {
 }
 
 static game::TextTable LoadTable(const std::filesystem::path& path) {
-    auto t = game::TextTable::Load(path);
-    if (!t) throw content::ContentError(path.string(), "(file)", "cannot be read");
-    return std::move(*t);
+    return game::TextTable(content::ReadContentFile(path, 1024 * 1024));
+}
+
+namespace {
+
+// True when `s` is UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool IsUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1f : n == 3 ? c & 0x0f : c & 0x07;
+        for (size_t k = 1; k < n; ++k) {
+            unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xc0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3f);
+        }
+        if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10ffff ||
+            (cp >= 0xd800 && cp < 0xe000))
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+void CheckFont(const std::filesystem::path& file) {
+    content::ReadContentFile(file);  // there, a regular file, not empty, within the cap
+    std::string why;
+    if (!engine::ui::Font::CanRead(file.string(), why)) throw content::ContentError(file.string(), "(file)", why);
+}
+
+}  // namespace
+
+std::vector<std::string> LoadArenaNames(const std::filesystem::path& file) {
+    const std::string name = file.string();
+    std::string text = content::ReadContentFile(file, 64 * 1024);
+    if (!IsUtf8(text)) throw content::ContentError(name, "(file)", "is not UTF-8");
+    if (text.back() != '\n') throw content::ContentError(name, "(file)", "must end with a line feed");
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (size_t at = text.find('\n'); at != std::string::npos; start = at + 1, at = text.find('\n', start)) {
+        std::string line = text.substr(start, at - start);
+        std::string where = "line " + std::to_string(names.size() + 1);
+        if (line.empty() || line.size() > 32) throw content::ContentError(name, where, "must hold a name of 1 to 32 bytes");
+        if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == ','; }))
+            throw content::ContentError(name, where, "holds a control character or a comma");
+        names.push_back(std::move(line));
+        if (names.size() > game::StaticString::arenaName.size()) break;
+    }
+    if (names.size() != game::StaticString::arenaName.size())
+        throw content::ContentError(name, "(file)",
+                                    "must hold exactly " + std::to_string(game::StaticString::arenaName.size()) + " names");
+    return names;
 }
 
 std::shared_ptr<GameContent> LoadContent(const std::filesystem::path& dir) {
@@ -72,11 +124,13 @@ std::shared_ptr<GameContent> LoadContent(const std::filesystem::path& dir) {
     c->sounds = LoadSounds(dir / "sounds.json");
     c->bar = LoadMonsterBarConfig(dir / "monster_bar.json");
     c->services = LoadServicesConfig(dir / "services.json");
+    c->arenaNames = LoadArenaNames(dir / "arena_names.txt");
     c->avatarFile = dir / "avatar.json";
     c->environmentFile = dir / "environment.json";
-    if (!std::filesystem::exists(c->avatarFile)) throw content::ContentError(c->avatarFile.string(), "(file)", "is missing");
-    if (!std::filesystem::exists(c->environmentFile))
-        throw content::ContentError(c->environmentFile.string(), "(file)", "is missing");
+    // Read while the scene is built; checked now, so a broken one stops start-up here too.
+    for (const char* later : {"avatar.json", "environment.json", "arena.json", "results.json", "ui.json"})
+        content::LoadJson(dir / later);
+    for (const char* font : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) CheckFont(dir / "fonts" / font);
     return c;
 }
 
@@ -122,6 +176,7 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
     // Pools first, so nothing spawns before they exist; the engine's systems with them.
     def.steps.push_back([b](engine::Scene& s) {
         b->rt->AwaitContent();
+        std::copy(b->rt->content->arenaNames.begin(), b->rt->content->arenaNames.end(), game::StaticString::arenaName.begin());
         if (!s.GetSystem<engine::PhysicsWorld>()) s.AddSystem<engine::PhysicsWorld>(s);
         if (!s.GetSystem<engine::NavSystem>()) s.AddSystem<engine::NavSystem>(s);
         engine::Node* pools = s.CreateNode("Pools");

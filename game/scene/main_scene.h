@@ -37,9 +37,14 @@ struct GameContent {
     SoundBank sounds;
     MonsterBarConfig bar;
     ServicesConfig services;
+    std::vector<std::string> arenaNames;  // as many as StaticString::arenaName holds
     std::filesystem::path avatarFile;
     std::filesystem::path environmentFile;
 };
+
+// The arena's display names from `file`: one a line, each ending in a line feed, UTF-8 without
+// control characters or commas, 1 to 32 bytes, exactly as many as the game's table holds.
+std::vector<std::string> LoadArenaNames(const std::filesystem::path& file);
 
 // Reads every content file under `dir`. A missing or malformed file or field throws
 // content::ContentError naming the file and the field.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
@@ -139,7 +140,7 @@ MapDef ParseMap(const std::filesystem::path& file) {
 
     const auto& colors = PropColors(d.entry.world);
     if (j.contains("props")) {
-        const auto& props = content::RequireNode(j, "props", at);
+        const auto& props = content::RequireList(j, "props", at, 0, 256);
         for (size_t i = 0; i < props.size(); ++i) {
             Where pw = (at / "props")[i];
             const auto& jp = props[i];
@@ -368,10 +369,31 @@ MapEntry LoadMap(const std::filesystem::path& file) {
 }
 
 MapSet LoadMaps(const std::filesystem::path& dir) {
+    const std::filesystem::path listFile = dir / "maps.txt";
+    const std::string list = content::ReadContentFile(listFile, 64 * 1024);
     std::vector<std::filesystem::path> files;
+    std::set<std::string> named;
+    size_t start = 0, line = 0;
+    while (start < list.size()) {
+        size_t end = list.find('\n', start);
+        if (end == std::string::npos) end = list.size();
+        std::string name = list.substr(start, end - start);
+        start = end + 1;
+        ++line;
+        if (name.empty()) continue;
+        const std::string where = "line " + std::to_string(line);
+        // A plain file name of this folder, never a path elsewhere.
+        bool plain = name.size() > 5 && name.ends_with(".json") && name[0] != '.' &&
+                     std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'; });
+        if (!plain) throw ContentError(listFile.string(), where, "must name a map file of this folder, such as meadow.json");
+        if (!named.insert(name).second) throw ContentError(listFile.string(), where, "names " + name + " twice");
+        if (named.size() > 64) throw ContentError(listFile.string(), where, "lists more than 64 maps");
+        files.push_back(dir / name);
+    }
     std::error_code ec;
     for (auto& f : std::filesystem::directory_iterator(dir, ec))
-        if (f.path().extension() == ".json") files.push_back(f.path());
+        if (f.path().extension() == ".json" && !named.count(f.path().filename().string()))
+            throw ContentError(f.path().string(), "(file)", "is not listed in " + listFile.string());
     if (ec) throw ContentError(dir.string(), "(folder)", "cannot be read");
     std::sort(files.begin(), files.end());
     MapSet set;

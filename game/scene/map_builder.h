@@ -28,7 +28,9 @@ struct MapSet {
 
 // Reads one map file; a missing or malformed field is a content::ContentError naming it.
 MapEntry LoadMap(const std::filesystem::path& file);
-// Reads every *.json of `dir`; needs at least one evolve and one exchange map.
+// Reads the maps `dir`/maps.txt lists (one file name a line, at most 64), each of which must be
+// there; a *.json of `dir` that the list does not name is an error too. Needs at least one
+// normal, one evolve and one exchange map.
 MapSet LoadMaps(const std::filesystem::path& dir);
 
 }  // namespace scene

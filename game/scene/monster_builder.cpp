@@ -90,8 +90,7 @@ MonsterCatalogue LoadMonsterCatalogue(const std::filesystem::path& file) {
     const nlohmann::json j = content::LoadJson(file);
     const Where root{file.string(), ""};
     MonsterCatalogue cat;
-    const auto& layers = content::RequireNode(j, "groundLayers", root);
-    if (!layers.is_array()) throw content::ContentError(root.file, "groundLayers", "must be a list of layers 0..31");
+    const auto& layers = content::RequireList(j, "groundLayers", root, 0, 32);
     for (size_t i = 0; i < layers.size(); ++i) {
         if (!layers[i].is_number_integer() || layers[i].get<int>() < 0 || layers[i].get<int>() > 31)
             throw content::ContentError(root.file, (root / "groundLayers")[i].path, "must be a layer 0..31");

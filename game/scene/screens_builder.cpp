@@ -376,8 +376,7 @@ SHome* BuildHome(Node* parent, const json& j, const json& colors, const content:
     };
     auto column = [&](const char* name, Vec2 anchor, Vec2 pos, float x, const char* field) {
         auto* g = Anchored(ui::CreateRect(root, name), anchor, pos, Vec2(720.f, 1280.f));
-        const json& list = content::RequireNode(j, field, at / "home");
-        if (!list.is_array()) throw content::ContentError(at.file, (at / "home" / field).path, "must be a list");
+        const json& list = content::RequireList(j, field, at / "home", 0, 16);
         // Built from the bottom up, so each caption draws over the top edge of the button below
         // it instead of under it (descenders stay visible).
         for (size_t i = list.size(); i-- > 0;) {

@@ -18,8 +18,7 @@ std::vector<Record> ReadVariables(const nlohmann::json& j, const char* list, con
                                   std::map<std::string, std::string>& seen, Check isKind, Read read) {
     std::vector<Record> out;
     if (!j.contains(list)) return out;
-    const auto& items = j.at(list);
-    if (!items.is_array()) throw content::ContentError(w.file, (w / list).path, "must be a list");
+    const auto& items = content::RequireList(j, list, w, 0, 256);
     for (size_t i = 0; i < items.size(); ++i) {
         content::Where at = (w / list)[i];
         Record r;

@@ -45,8 +45,7 @@ SoundBank LoadSounds(const std::filesystem::path& file, int sampleRate) {
     std::set<std::string> seen;
     std::vector<std::future<engine::audio::ClipPtr>> effectJobs, musicJobs;
     auto list = [&](const char* field, auto make) {
-        const auto& arr = content::RequireNode(doc, field, top);
-        if (!arr.is_array()) throw content::ContentError(fname, field, "is not a list");
+        const auto& arr = content::RequireList(doc, field, top, 0, 256);
         for (size_t i = 0; i < arr.size(); ++i) {
             content::Where w = (top / field)[i];
             std::string name = content::Require<std::string>(arr[i], "name", w);

@@ -15,6 +15,8 @@
 #include "game/scene/content_error.h"
 #include "game/scene/table_checks.h"
 
+#include <nlohmann/json.hpp>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -104,6 +106,28 @@ TEST(ContentAtStartUp, EveryDamagedFileStopsTheGameWithOneLine) {
         {"results.json", half, "(file)"},
         {"avatar.json", replace("\"fieldOfView\"", "\"fieldOfView\": \"wide\", \"x\""), "fieldOfView"},
         {"level_script.csv", replace("\n5,", "\n5,999"), "row 5 column 1"},
+        {"arena_names.txt", [](std::string) { return std::string(); }, "(file)"},
+        {"arena_names.txt", [](std::string t) { return "\xff\xfe" + t; }, "(file)"},
+        {"arena_names.txt", [](std::string t) { return std::string(5 << 20, 'a') + "\n" + t; }, "(file)"},
+        {"arena_names.txt", [](std::string t) { return t.substr(0, t.find('\n') + 1); }, "(file)"},
+        {"arena_names.txt", [](std::string t) { return "Bo\x1b[2J\n" + t.substr(t.find('\n') + 1); }, "line 1"},
+        {"fonts/DejaVuSans.ttf", [](std::string) { return std::string(); }, "(file)"},
+        {"fonts/DejaVuSans-Bold.ttf", [](std::string) { return std::string("not a font at all"); }, "(file)"},
+        {"gloves.json", [](std::string t) {
+             auto j = nlohmann::json::parse(t);
+             auto one = j["gloves"][0];
+             j["gloves"] = nlohmann::json::array();
+             for (int i = 0; i < 100; ++i) j["gloves"].push_back(one);
+             return j.dump();
+         }, "gloves"},
+        {"catalogue.json", [](std::string t) { return t.replace(t.rfind('}'), 1, ", \"deep\": " + std::string(100, '[') + std::string(100, ']') + "}"); }, "deep"},
+        {"ui.json", [](std::string t) {
+             std::string many = "0";
+             for (int i = 1; i < 20000; ++i) many += ",0";
+             return t.replace(t.rfind('}'), 1, ", \"many\": [" + many + "]}");
+         }, "many"},
+        {"maps/maps.txt", [](std::string t) { return "../catalogue.json\n" + t; }, "line 1"},
+        {"maps/maps.txt", [](std::string t) { return t + "meadow.json\n"; }, "line 14"},
     };
     const fs::path base = fs::path(testing::TempDir()) / ("velmora-content-" + std::to_string(::getpid()));
     for (const Case& c : cases) {
@@ -125,6 +149,33 @@ TEST(ContentAtStartUp, EveryDamagedFileStopsTheGameWithOneLine) {
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
         EXPECT_NE(text.find(c.file), std::string::npos) << text;
         EXPECT_NE(text.find(std::string("field '") + c.field), std::string::npos) << text;
+    }
+    fs::remove_all(base);
+}
+
+// Every file the game reads from its content is needed: without any one of them the game does
+// not start, and says which.
+TEST(ContentAtStartUp, EveryFileItReadsMustBeThere) {
+    const fs::path base = fs::path(testing::TempDir()) / ("velmora-content-gone-" + std::to_string(::getpid()));
+    std::vector<fs::path> files;
+    for (auto& e : fs::recursive_directory_iterator(engine::ContentDir()))
+        if (e.is_regular_file() && e.path().filename() != "LICENSE") files.push_back(fs::relative(e.path(), engine::ContentDir()));
+    ASSERT_GT(files.size(), 25u);
+    for (const fs::path& gone : files) {
+        SCOPED_TRACE(gone.string());
+        fs::remove_all(base);
+        fs::create_directories(base);
+        fs::copy(engine::ContentDir(), base / "content", fs::copy_options::recursive);
+        fs::remove(base / "content" / gone);
+        const fs::path err = base / "stderr.txt";
+        std::string cmd = "VELMORA_CONTENT_DIR=" + (base / "content").string() + " " + VELMORA_BINARY +
+                          " --headless --frames 10 --data-dir " + (base / "data").string() + " >/dev/null 2>" + err.string();
+        int st = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(st));
+        EXPECT_EQ(WEXITSTATUS(st), 1);
+        std::string text = Read(err);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_NE(text.find(gone.filename().string()), std::string::npos) << text;
     }
     fs::remove_all(base);
 }
