@@ -303,6 +303,10 @@ bool PlayerBot::Catch(EnemyMonster* wild, float maxSeconds) {
 bool PlayerBot::ThrowAt(BtnChoseMonster* slot, EnemyMonster* wild, float maxSeconds) {
     auto& gc = GC();
     if (!ChooseAndHold(slot)) return false;
+    // Choosing takes frames: the wild monster may have fallen or been caught meanwhile, and its
+    // node gone with it.
+    const auto& wilds = gc.listEnemyMonster;
+    if (std::find(wilds.begin(), wilds.end(), wild) == wilds.end() || !wild->node()) return false;
     size_t before = gc.listPlayerMonster.size();
     Press();
     Vec3 avatar = gc.player->node()->position();
