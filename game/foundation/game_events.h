@@ -6,6 +6,16 @@
 #include "engine/core/scene.h"
 #include "engine/core/signal.h"
 
+// What ended, for the screens to show what follows: the win or lose screen, the arena's lobby
+// after its exits, the home screen after the evolution on show.
+struct LevelEnd {
+    enum class How { Won, Lost, Left };
+    enum class What { Level, Tutorial, Boss, SuperBoss, SpecialWorld, Arena, Evolution };
+    How how = How::Won;
+    What what = What::Level;
+    bool operator==(const LevelEnd&) const = default;
+};
+
 struct GameEvents : engine::SceneSystem {
     // The scene's events for a listener, added when missing.
     static GameEvents& Of(engine::Scene& scene) {
@@ -17,4 +27,5 @@ struct GameEvents : engine::SceneSystem {
 
     engine::Signal<bool> hudInput;   // the HUD's touch field and back button work, or not
     engine::Signal<bool> crossHair;  // the main view is on: the crosshair shows
+    engine::Signal<LevelEnd> levelEnded;  // a level, match or show is over: the next screen
 };

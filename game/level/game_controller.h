@@ -12,6 +12,7 @@
 #include "engine/ui/sprite.h"
 #include "game/data/game_data.h"
 #include "game/data/text_table.h"
+#include "game/foundation/game_events.h"
 #include "game/foundation/kerno.h"
 #include "game/foundation/map_controller.h"
 #include "game/modes/arena_match.h"
@@ -208,6 +209,11 @@ public:
     void ResetAnimTrigger();
     // The HUD's touch field and back button together: off while the avatar travels.
     void HudInput(bool on);
+    // What the level being played is, as its end tells the screens.
+    LevelEnd::What PlayedKind() const;
+    // Tells the screens that a level, match or show is over; they show what follows before
+    // this returns.
+    void TellLevelEnded(LevelEnd::How how, LevelEnd::What what);
 
     // Boss levels: the intro after the buff choice, and the win (or the next round).
     void StartBossIntro();

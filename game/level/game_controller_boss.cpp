@@ -165,7 +165,7 @@ engine::Routine GameController::IEBossWin() {
     ResetAnimTrigger();
     UseMainCam();
     isMoving = false;
-    if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SWin);
+    TellLevelEnded(LevelEnd::How::Won, kind == 2 ? LevelEnd::What::SuperBoss : LevelEnd::What::Boss);
     HudInput(true);
 }
 

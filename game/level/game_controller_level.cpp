@@ -429,6 +429,22 @@ void GameController::HudInput(bool on) {
     if (auto* e = GameEvents::Find(*node()->scene())) e->hudInput.Emit(on);
 }
 
+LevelEnd::What GameController::PlayedKind() const {
+    if (isInArena) return LevelEnd::What::Arena;
+    if (isInSpecialWorld) return LevelEnd::What::SpecialWorld;
+    switch (LevelKind()) {
+    case 1: return LevelEnd::What::Boss;
+    case 2: return LevelEnd::What::SuperBoss;
+    default: break;
+    }
+    if (prefs && prefs->GetInt(SS::checkFirstTimePlay) == 1) return LevelEnd::What::Tutorial;
+    return LevelEnd::What::Level;
+}
+
+void GameController::TellLevelEnded(LevelEnd::How how, LevelEnd::What what) {
+    if (auto* e = GameEvents::Find(*node()->scene())) e->levelEnded.Emit(LevelEnd{how, what});
+}
+
 void GameController::UseSubCam() {
     if (!player || !currentBoss) return;
     if (player->vSubCam) {

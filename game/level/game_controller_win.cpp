@@ -50,15 +50,11 @@ void Interstitial(const std::string& placement, std::function<void()> then) {
     else then();
 }
 
-void Show(ScreenX s) {
-    if (UIManager::ins) UIManager::ins->ShowScreen(s);
-}
-
 MonsterView* Bar() { return UIManager::ins ? UIManager::ins->monsterView : nullptr; }
 
 // End of a won map: the avatar cheers, then the win screen (after an interstitial on the
 // main line).
-void EndLevel(GameController& gc, bool interstitial = true) {
+void EndLevel(GameController& gc, LevelEnd::What what, bool interstitial = true) {
     if (gc.isEndingLevel) return;  // a later check of the same cleared map
     gc.isEndingLevel = true;
     LaserOff(gc.player);
@@ -66,13 +62,13 @@ void EndLevel(GameController& gc, bool interstitial = true) {
     EmptyHand(gc.player);
     float wait = HandClipLength(gc.player, gc.player ? gc.player->clipWin : std::string());
     std::weak_ptr<engine::Component> self = gc.weak();
-    gc.node()->scene()->tweens().Timer(wait, &gc)->OnComplete([self, &gc, interstitial] {
+    gc.node()->scene()->tweens().Timer(wait, &gc)->OnComplete([self, &gc, what, interstitial] {
         if (self.expired()) return;
         gc.isEndingLevel = false;
         gc.isPlaying = false;
         gc.isLosing = false;
         if (interstitial) Interstitial("WinNormal", [] {});
-        Show(ScreenX::SWin);
+        gc.TellLevelEnded(LevelEnd::How::Won, what);
     });
 }
 
@@ -97,7 +93,7 @@ engine::Routine GameController::IECheckWin() {
 }
 
 void GameController::ActionWinWorldMap() {
-    if (listEnemyMonster.empty()) EndLevel(*this, false);
+    if (listEnemyMonster.empty()) EndLevel(*this, LevelEnd::What::SpecialWorld, false);
 }
 
 void GameController::ActionWinNormal() {
@@ -106,7 +102,7 @@ void GameController::ActionWinNormal() {
     int r = s.random.Range(0, 5);
     bool tutorial = prefs && prefs->GetInt(SS::checkFirstTimePlay) == 1;
     if (r != 0 || tutorial || allNormalMaps.empty() || !PoolMap::pool || !currentMap || !player) {
-        EndLevel(*this);
+        EndLevel(*this, PlayedKind());
         return;
     }
 
@@ -118,7 +114,7 @@ void GameController::ActionWinNormal() {
     Vec3 at = currentMap->node()->position() + player->node()->forward() * d + player->node()->up() * h;
     engine::Node* mapNode = PoolMap::pool->Spawn(proto->node(), at, engine::Identity());
     if (!mapNode) {
-        EndLevel(*this);
+        EndLevel(*this, PlayedKind());
         return;
     }
     currentMap = mapNode->GetComponent<MapController>();
@@ -175,7 +171,7 @@ void GameController::LoseTo(const std::string& monsterName) {
     if (player) PlayHandClip(player, player->clipLose);
     EmptyHand(player);
     Interstitial("Lose", [] {});
-    Show(ScreenX::SLose);
+    TellLevelEnded(LevelEnd::How::Lost, PlayedKind());
     if (isInArena || !player) return;
     // The avatar falls on its back.
     engine::Scene& s = *node()->scene();

@@ -16,8 +16,6 @@
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
-#include "game/ui/s_ingame.h"
-#include "game/ui/ui_manager.h"
 
 using engine::Vec3;
 
@@ -159,7 +157,7 @@ void GameController::ActionWinArena() {
         UseMainCam();
         isMoving = false;
         if (ManagerAds::ins) ManagerAds::ins->ShowInterstitial(nullptr, "WinArena");
-        if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SWin);
+        TellLevelEnded(LevelEnd::How::Won, LevelEnd::What::Arena);
         Input(true);
     });
 }
@@ -178,5 +176,5 @@ void ArenaExit(ArenaResult result) {
     gc->arenaOutcome = o;
     gc->isInArena = false;
     gc->LoadLevel();
-    if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SArena);
+    gc->TellLevelEnded(LevelEnd::How::Left, LevelEnd::What::Arena);
 }

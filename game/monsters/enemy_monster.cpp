@@ -476,6 +476,6 @@ engine::Routine EnemyMonster::IEEvolved() {
     if (gameController->player && gameController->player->handRenderer)
         gameController->player->handRenderer->node()->SetActive(true);
     std::erase(gameController->listEnemyMonster, this);
-    if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SHome);
+    gameController->TellLevelEnded(LevelEnd::How::Left, LevelEnd::What::Evolution);
     s.Destroy(node(), 0.1f);
 }

@@ -83,6 +83,18 @@ void UIManager::Listen() {
     heard_.push_back(e.crossHair.Connect([this](bool on) {
         if (SIngame* hud = ins == this ? ingame() : nullptr) hud->ShowCrossHair(on);
     }));
+    heard_.push_back(e.levelEnded.Connect([this](const LevelEnd& end) {
+        if (ins == this) ShowScreen(ScreenAfter(end));
+    }));
+}
+
+ScreenX UIManager::ScreenAfter(const LevelEnd& end) {
+    switch (end.how) {
+    case LevelEnd::How::Won: return ScreenX::SWin;
+    case LevelEnd::How::Lost: return ScreenX::SLose;
+    case LevelEnd::How::Left: return end.what == LevelEnd::What::Arena ? ScreenX::SArena : ScreenX::SHome;
+    }
+    return ScreenX::SHome;
 }
 
 UIManager::~UIManager() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/signal.h"
+#include "game/foundation/game_events.h"
 #include "game/foundation/kerno.h"
 
 namespace engine {
@@ -78,6 +79,9 @@ public:
     void Back();
     UIController* ScreenView(ScreenX s) const;
     UIController* PopupView(Popup p) const;
+    // The one mapping from what ended to the screen that follows: a win to the win screen, a
+    // loss to the lose screen, the arena's exits to its lobby, the evolution's end to home.
+    static ScreenX ScreenAfter(const LevelEnd& end);
     // Debug tools (the home screen's "+ALL", the shop's level jump) are shown only when set.
     bool debugTools = false;
 

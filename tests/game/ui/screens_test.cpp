@@ -92,6 +92,40 @@ TEST(ScreenManager, ScreensAreExclusiveAndTheBarFollowsHomeAndHud) {
     EXPECT_TRUE(ui->arenaMonsterView->node()->activeSelf());
 }
 
+TEST(ScreenManager, AnEndedLevelShowsTheScreenThatFollowsIt) {
+    ScreensFixture s;
+    Returning(s, 1);
+    auto* ui = s.ui;
+    ui->sLose = Stand(s, "SLose");
+    ui->sWin = Stand(s, "SWin");
+    ui->sArena = Stand(s, "SArena");
+    s.f.ts().Step();
+    using H = LevelEnd::How;
+    using W = LevelEnd::What;
+    struct Case {
+        H how;
+        W what;
+        ScreenX shown;
+    };
+    const Case cases[] = {
+        {H::Won, W::Level, ScreenX::SWin},         {H::Won, W::Tutorial, ScreenX::SWin},
+        {H::Won, W::Boss, ScreenX::SWin},          {H::Won, W::SuperBoss, ScreenX::SWin},
+        {H::Won, W::SpecialWorld, ScreenX::SWin},  {H::Won, W::Arena, ScreenX::SWin},
+        {H::Lost, W::Level, ScreenX::SLose},       {H::Lost, W::Boss, ScreenX::SLose},
+        {H::Lost, W::SpecialWorld, ScreenX::SLose}, {H::Lost, W::Arena, ScreenX::SLose},
+        {H::Left, W::Arena, ScreenX::SArena},      {H::Left, W::Evolution, ScreenX::SHome},
+    };
+    for (const Case& c : cases) {
+        ui->ShowScreen(ScreenX::SIngame);
+        EXPECT_EQ(UIManager::ScreenAfter(LevelEnd{c.how, c.what}), c.shown) << int(c.how) << "/" << int(c.what);
+        // Told by the game, shown before the call returns.
+        s.f.gc().TellLevelEnded(c.how, c.what);
+        EXPECT_EQ(ui->currentScreen, c.shown) << int(c.how) << "/" << int(c.what);
+        EXPECT_TRUE(ui->ScreenView(c.shown)->node()->activeSelf()) << int(c.how) << "/" << int(c.what);
+        EXPECT_FALSE(ui->sIngame->node()->activeSelf());
+    }
+}
+
 TEST(ScreenManager, PopupsAreExclusiveAndNoneClosesThemAll) {
     ScreensFixture s;
     Returning(s, 1);
