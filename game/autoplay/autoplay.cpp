@@ -1,5 +1,6 @@
 #include "game/autoplay/autoplay.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/anim/animator.h"
@@ -77,8 +78,10 @@ int Move(PlayerBot& bot) {
         if (glm::distance(e->node()->position(), avatar) < glm::distance(wild->node()->position(), avatar)) wild = e;
     bool boss = gc.LevelKind() != 0;
     bool close = glm::distance(wild->node()->position(), avatar) < 12.f;
-    // A monster nearly beaten comes back to the bar whole, to be thrown again.
+    // A monster nearly beaten comes back to the bar whole, to be thrown again. That takes taps,
+    // and frames in which the chosen wild monster may have gone: then choose again.
     bot.RecallHurt();
+    if (std::find(gc.listEnemyMonster.begin(), gc.listEnemyMonster.end(), wild) == gc.listEnemyMonster.end()) return 0;
     // The strongest monster in the bar goes out first.
     BtnChoseMonster* ready = nullptr;
     for (int id : BarIds())

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
@@ -275,12 +276,33 @@ void PlayerBot::AimBeam(Vec3 target) {
     Steer(target, [pc] { return pc->laser->node()->position(); }, [pc] { return pc->laser->node()->forward(); });
 }
 
-bool PlayerBot::Catch(EnemyMonster* wild, float maxSeconds) {
+namespace {
+
+// A wild monster the bot goes for. Every gesture takes frames, and meanwhile the monster may fall,
+// be caught or be destroyed: it is used only while it is still one of the level's wild monsters.
+class WildRef {
+public:
+    explicit WildRef(EnemyMonster* wild) : wild_(wild), alive_(wild->weak()) {}
+    EnemyMonster* get(const GameController& gc) const {
+        if (alive_.expired() || !wild_->IsAlive() || !wild_->node()) return nullptr;
+        const auto& wilds = gc.listEnemyMonster;
+        return std::find(wilds.begin(), wilds.end(), wild_) == wilds.end() ? nullptr : wild_;
+    }
+
+private:
+    EnemyMonster* wild_;
+    std::weak_ptr<engine::Component> alive_;
+};
+
+}  // namespace
+
+bool PlayerBot::Catch(EnemyMonster* target, float maxSeconds) {
     auto& gc = GC();
     auto* pc = gc.player;
+    const WildRef wild(target);
+    const int id = target->info->ID;
     BtnChoseMonster* slot = EmptySlot();
-    if (!ChooseAndHold(slot)) return false;
-    int id = wild->info->ID;
+    if (!ChooseAndHold(slot) || !wild.get(gc)) return false;
     Press();
     if (!StepUntil([&] { return pc->laser != nullptr && !pc->allCatchFX.empty(); }, 2.f)) {
         Release();
@@ -288,9 +310,10 @@ bool PlayerBot::Catch(EnemyMonster* wild, float maxSeconds) {
     }
     // Keep the beam on the monster until its catch starts, then let go.
     bool started = StepUntil([&] {
-        if (!wild->node()->activeInHierarchy()) return true;
+        EnemyMonster* w = wild.get(gc);
+        if (!w || !w->node()->activeInHierarchy()) return true;
         if (gc.isCatching) return true;
-        AimBeam(monster_util::MeshCenter(wild->node()));
+        AimBeam(monster_util::MeshCenter(w->node()));
         return gc.isCatching;
     }, 6.f);
     Release();
@@ -300,13 +323,12 @@ bool PlayerBot::Catch(EnemyMonster* wild, float maxSeconds) {
     return slot->IDMonster == id;
 }
 
-bool PlayerBot::ThrowAt(BtnChoseMonster* slot, EnemyMonster* wild, float maxSeconds) {
+bool PlayerBot::ThrowAt(BtnChoseMonster* slot, EnemyMonster* target, float maxSeconds) {
     auto& gc = GC();
+    const WildRef ref(target);
     if (!ChooseAndHold(slot)) return false;
-    // Choosing takes frames: the wild monster may have fallen or been caught meanwhile, and its
-    // node gone with it.
-    const auto& wilds = gc.listEnemyMonster;
-    if (std::find(wilds.begin(), wilds.end(), wild) == wilds.end() || !wild->node()) return false;
+    EnemyMonster* wild = ref.get(gc);
+    if (!wild) return false;
     size_t before = gc.listPlayerMonster.size();
     Press();
     Vec3 avatar = gc.player->node()->position();

@@ -8,3 +8,9 @@ int dlclose(void* handle) {
     (void)handle;
     return 0;
 }
+
+// AddressSanitizer gives every thread it starts a small signal stack of its own. The crash
+// handler runs there and symbolising a trace overflows it, so a crash on such a thread would
+// leave a report without its trace, which only sanitizer builds do: threads run handlers on
+// their own stacks, as in the game's normal build.
+const char* __asan_default_options(void) { return "use_sigaltstack=0"; }
