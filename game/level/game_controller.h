@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/node.h"
+#include "engine/core/template.h"
 #include "engine/render/components.h"
 #include "engine/ui/sprite.h"
 #include "game/data/game_data.h"
@@ -31,6 +32,23 @@ class BossController;
 class HandEvents;
 class UIHealthBar;
 class BtnChoseMonster;
+
+// The spin wheel's machine in the world: built from its templates on each visit, with the
+// loose balls that tumble in its bowl.
+struct SpinMachine {
+    engine::TemplatePtr basePrefab;
+    std::vector<engine::TemplatePtr> ballPrefabs;
+    engine::Node* base = nullptr;
+    std::vector<engine::Node*> balls;
+};
+
+// The exchange's pairing on show: one of the player's monsters, from `slot`, beside the one
+// offered for it.
+struct ExchangeOffer {
+    MonsterInfo* yours = nullptr;
+    MonsterInfo* offered = nullptr;
+    BtnChoseMonster* slot = nullptr;
+};
 
 class GameController : public Kerno::KernoBehaviour {
 public:
@@ -96,6 +114,12 @@ public:
     int levelNumber = 0;
     std::string reachedBy;  // the wild monster that struck the avatar at the last loss, if one did
     bool appOpenAdsShowed = false;
+    SpinMachine spinMachine;
+    ExchangeOffer exchangeOffer;
+    // The buff card's monster taken for a boss level, brought in at its first round, and the
+    // buff monster last brought onto the field.
+    MonsterInfo* monsterBuff = nullptr;
+    engine::Node* buffMonster = nullptr;
 
     // What the screens may change of that state, by name.
     // The level's start as the analytics see it: its mode, kind and number, at the time now.
@@ -169,6 +193,8 @@ public:
     bool LoadSpecialMap(World world);
     // The spin wheel's machine in the scene, with its loose balls; the map is taken away.
     void LoadSpin();
+    // The machine and its balls leave the scene.
+    void DropSpinMachine();
     // The exchange map with one of the bar's monsters and an offered one side by side.
     void LoadExchangeMap();
     void GetMonsterToExchange();

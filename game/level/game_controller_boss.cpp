@@ -14,8 +14,6 @@
 #include "game/player/monster_ball.h"
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"
-#include "game/ui/s_home.h"
-#include "game/ui/s_ingame.h"
 #include "game/ui/ui_manager.h"
 
 using engine::Vec3;
@@ -23,16 +21,14 @@ using SS = game::StaticString;
 
 namespace {
 
-SIngame* Hud() { return UIManager::ins ? UIManager::ins->ingame() : nullptr; }
 MonsterView* Bar() { return UIManager::ins ? UIManager::ins->monsterView : nullptr; }
 
 void Play(const std::string& name) {
     if (AudioManager::ins) AudioManager::ins->PlayOther(name, 1.f);
 }
 
-void ShowSkip(bool on) {
-    if (SIngame* hud = Hud())
-        if (hud->btnSkip) hud->btnSkip->node()->SetActive(on);
+void ShowSkip(GameController& gc, bool on) {
+    if (auto* e = GameEvents::Find(*gc.node()->scene())) e->skipButton.Emit(on);
 }
 
 Vec3 MapPoint(const std::vector<engine::Node*>& points, size_t i, Vec3 fallback) {
@@ -69,7 +65,7 @@ void GameController::StartBossIntro() { StartRoutine(IEBossIntro()); }
 engine::Routine GameController::IEBossIntro() {
     int kind = LevelKind();
     HudInput(false);
-    ShowSkip(false);
+    ShowSkip(*this, false);
     isMoving = true;
     co_await engine::WaitSeconds(0.1f);
     if (MonsterView* bar = Bar())
@@ -108,7 +104,7 @@ void GameController::StartBossRound() {
     isPlaying = true;
     isMoving = false;
     if (currentBoss) ++currentBoss->bossRound;
-    ShowSkip(true);
+    ShowSkip(*this, true);
     HudInput(true);
     Play("Bell");
     if (listEnemyMonster.empty()) CheckWin();
@@ -118,15 +114,12 @@ void GameController::StartBossRound() {
         if (player && player->animator) player->animator->SetTrigger("AutoThrow");
         return;
     }
-    SHome* home = UIManager::ins ? UIManager::ins->home() : nullptr;
     bool firstRound = currentBoss && currentBoss->bossRound == 1;
-    if (firstRound && prefs && prefs->GetInt(SS::saveBuff) == 4 && home && home->monsterBuff && currentMap &&
-        currentMap->monsterBuffPos) {
+    if (firstRound && prefs && prefs->GetInt(SS::saveBuff) == 4 && monsterBuff && currentMap && currentMap->monsterBuffPos) {
         Vec3 at = currentMap->monsterBuffPos->position();
         if (player && player->freeMonsterFX && PoolVFX::pool)
             if (engine::Node* fx = PoolVFX::pool->Spawn(player->freeMonsterFX, at, engine::Identity())) PoolVFX::pool->Despawn(fx, 2.f);
-        engine::Node* m = SpawnMonsterBuff(home->monsterBuff, at, engine::Identity());
-        if (SIngame* hud = Hud()) hud->buffMonster = m;
+        buffMonster = SpawnMonsterBuff(monsterBuff, at, engine::Identity());
     }
     if (bar && bar->allBallButton.size() > 1) bar->allBallButton[1]->ChooseMonster(false);
 }
@@ -150,7 +143,7 @@ engine::Routine GameController::IEBossWin() {
     isMoving = true;
     UseSubCam();
     HudInput(false);
-    ShowSkip(false);
+    ShowSkip(*this, false);
     Vec3 here = player ? player->node()->position() : Vec3(0.f);
     Vec3 cam1 = currentMap ? MapPoint(currentMap->camPos, 1, here) : here;
     auto step = MoveAvatar(cam1, 2.f);
@@ -176,7 +169,7 @@ engine::Routine GameController::IEBossNextRound() {
     isMoving = true;
     if (player) player->DisableLaser();
     HudInput(false);
-    ShowSkip(false);
+    ShowSkip(*this, false);
     UseSubCam();
     Vec3 here = player ? player->node()->position() : Vec3(0.f);
     Vec3 cam2 = currentMap ? MapPoint(currentMap->camPos, 2, here) : here;

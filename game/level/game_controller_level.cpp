@@ -19,9 +19,6 @@
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
-#include "game/ui/s_ingame.h"
-#include "game/ui/s_spin.h"
-#include "game/ui/s_exchange.h"
 #include "engine/render/components.h"
 #include "game/ui/ui_manager.h"
 #include "engine/ui/graphics.h"
@@ -166,13 +163,12 @@ bool GameController::LoadSpecialMap(World world) {
 }
 
 void GameController::LoadSpin() {
-    auto* spin = UIManager::ins ? dynamic_cast<SSpin*>(UIManager::ins->sSpin) : nullptr;
+    SpinMachine& spin = spinMachine;
     isSpin = true;
     if (sea) sea->SetActive(false);
-    if (!spin) return;
-    for (engine::Node* b : spin->allSpinBall)
+    for (engine::Node* b : spin.balls)
         if (b && b->IsAlive()) node()->scene()->Destroy(b);  // a machine built again starts with its own balls only
-    spin->allSpinBall.clear();
+    spin.balls.clear();
     if (player) {
         player->node()->SetPosition(Vec3(0.f));
         player->node()->SetRotation(engine::Identity());
@@ -182,23 +178,32 @@ void GameController::LoadSpin() {
     ResetMonsterBallBoss(true);
     DropMapAndBoss(*this);
     engine::Scene& s = *node()->scene();
-    if (spin->spinBase && spin->spinBase->IsAlive()) s.Destroy(spin->spinBase);
-    spin->spinBase = spin->spinBasePrefabs ? s.Instantiate(spin->spinBasePrefabs) : nullptr;
-    if (!spin->spinBase) return;
-    spin->spinBase->SetPosition(Vec3(0.f, -1.75f, 6.f));
-    spin->spinBase->SetRotation(engine::Euler(0.f, -180.f, 0.f));
-    engine::Node* bowl = spin->spinBase->childCount() > 1 ? spin->spinBase->GetChild(1) : nullptr;
+    if (spin.base && spin.base->IsAlive()) s.Destroy(spin.base);
+    spin.base = spin.basePrefab ? s.Instantiate(spin.basePrefab) : nullptr;
+    if (!spin.base) return;
+    spin.base->SetPosition(Vec3(0.f, -1.75f, 6.f));
+    spin.base->SetRotation(engine::Euler(0.f, -180.f, 0.f));
+    engine::Node* bowl = spin.base->childCount() > 1 ? spin.base->GetChild(1) : nullptr;
     bowl = bowl && bowl->childCount() > 0 ? bowl->GetChild(0) : nullptr;
     auto* bowlMesh = bowl ? bowl->GetComponent<engine::MeshRenderer>() : nullptr;
-    Vec3 centre = bowlMesh ? bowlMesh->worldBounds().center : spin->spinBase->position();
-    for (int i = 0; i < 30 && !spin->spinBallsPrefabs.empty(); ++i) {
-        const auto& tpl = spin->spinBallsPrefabs[size_t(s.random.Range(0, int(spin->spinBallsPrefabs.size())))];
+    Vec3 centre = bowlMesh ? bowlMesh->worldBounds().center : spin.base->position();
+    for (int i = 0; i < 30 && !spin.ballPrefabs.empty(); ++i) {
+        const auto& tpl = spin.ballPrefabs[size_t(s.random.Range(0, int(spin.ballPrefabs.size())))];
         engine::Node* b = s.Instantiate(tpl);
         if (!b) continue;
         b->SetPosition(centre);
         b->SetEulerAngles(Vec3(float(s.random.Range(-180, 180)), float(s.random.Range(-180, 180)), float(s.random.Range(-180, 180))));
-        spin->allSpinBall.push_back(b);
+        spin.balls.push_back(b);
     }
+}
+
+void GameController::DropSpinMachine() {
+    engine::Scene& s = *node()->scene();
+    if (spinMachine.base && spinMachine.base->IsAlive()) s.Destroy(spinMachine.base);
+    spinMachine.base = nullptr;
+    for (engine::Node* b : spinMachine.balls)
+        if (b && b->IsAlive()) s.Destroy(b);
+    spinMachine.balls.clear();
 }
 
 void GameController::LoadExchangeMap() {
@@ -240,9 +245,8 @@ void GameController::LoadExchangeMap() {
 }
 
 void GameController::GetMonsterToExchange() {
-    auto* screen = UIManager::ins ? dynamic_cast<SExchange*>(UIManager::ins->sExchange) : nullptr;
     MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
-    if (!screen || !bar || !currentMap || currentMap->enemiesPos.size() < 2) return;
+    if (!bar || !currentMap || currentMap->enemiesPos.size() < 2) return;
     std::vector<BtnChoseMonster*> held;
     for (size_t i = 1; i < bar->allBallButton.size(); ++i)
         if (bar->allBallButton[i] && bar->allBallButton[i]->IDMonster > 0) held.push_back(bar->allBallButton[i]);
@@ -250,8 +254,8 @@ void GameController::GetMonsterToExchange() {
     engine::Scene& s = *node()->scene();
     BtnChoseMonster* slot = held[size_t(s.random.Range(0, int(held.size())))];
     int m = slot->IDMonster;
-    screen->btnControllMonsterExchange = slot;
-    engine::TemplatePtr fx = screen->freeMonsterFX ? screen->freeMonsterFX : player ? player->freeMonsterFX : nullptr;
+    exchangeOffer.slot = slot;
+    engine::TemplatePtr fx = player ? player->freeMonsterFX : nullptr;
     auto burst = [&] {
         if (!fx || !PoolVFX::pool) return;
         engine::Node* e = PoolVFX::pool->Spawn(fx, node()->position(), engine::Euler(-90.f, 0.f, 0.f));
@@ -266,7 +270,7 @@ void GameController::GetMonsterToExchange() {
         return info;
     };
     burst();
-    screen->playerMonster = show(FindMonster(m), 0);
+    exchangeOffer.yours = show(FindMonster(m), 0);
     burst();
     // The offer: a neighbour in the catalogue, sometimes in its evolved or base form.
     int x = m + s.random.Range(-1, 3);
@@ -281,7 +285,7 @@ void GameController::GetMonsterToExchange() {
         for (MonsterInfo* c : allMonster)
             if (c && c->ID == other) offered = other;  // a form missing from the catalogue keeps x
     }
-    screen->monsterToExchange = show(FindMonster(offered), 1);
+    exchangeOffer.offered = show(FindMonster(offered), 1);
 }
 
 void GameController::SpawnWave(int count, int evolvedCount, const std::vector<int>& kinds) {

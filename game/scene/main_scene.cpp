@@ -23,6 +23,7 @@
 #include "game/foundation/layers.h"
 #include "game/scene/result_screens_builder.h"
 #include "game/scene/screens_builder.h"
+#include "game/scene/spin_builder.h"
 #include "engine/ui/builder.h"
 #include "engine/ui/font.h"
 #include "game/data/static_string.h"
@@ -317,6 +318,9 @@ engine::SceneDef MainSceneDef(GameRuntime& rt) {
         gc->allGlovesBg = c.gloves.allGlovesBg;
         gc->allAvatar = b->avatar.allAvatar;
         gc->whiteHealthBar = b->env.whiteHealthBar;
+        scene::SpinContent machine = scene::MakeSpinContent();
+        gc->spinMachine.basePrefab = machine.machine;
+        gc->spinMachine.ballPrefabs = machine.balls;
         if (b->avatar.player) b->avatar.player->gameController = gc;
         gcNode->SetActive(true);
         gc->ChangeTime(true);

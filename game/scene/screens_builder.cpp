@@ -19,7 +19,6 @@
 #include "game/ui/s_shop.h"
 #include "game/ui/s_spin.h"
 #include "game/ui/s_exchange.h"
-#include "game/scene/spin_builder.h"
 #include "game/scene/ui_parts.h"
 #include "game/ui/popups.h"
 #include "game/ui/s_home.h"
@@ -605,9 +604,6 @@ SSpin* BuildSpin(Node* parent, const json& root, const json& colors, const conte
     Node* node = Full(parent, "SSpin")->node();
     node->SetActive(false);
     auto* spin = node->AddComponent<SSpin>();
-    scene::SpinContent machine = scene::MakeSpinContent();
-    spin->spinBasePrefabs = machine.machine;
-    spin->spinBallsPrefabs = machine.balls;
     ui::SpritePtr ticket = Named("VmTicket", [] {
         Color pink(0.98f, 0.42f, 0.55f, 1.f);
         Bitmap b = paint::RoundedRect(160, 100, 18, Shaded(Color::Lerp(pink, kWhite, 0.2f), Darker(pink, 0.8f), kWhite, 5, 0.4f, 4));

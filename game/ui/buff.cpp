@@ -120,7 +120,7 @@ void Buff::Settle() {
     if (kind == 2 || kind == 1) {
         if (kind == 1 && bar) bar->SetSlotsInteractable(false);
         if (home) {
-            home->monsterBuff = monsterBuff;
+            gc->monsterBuff = monsterBuff;
             home->IntroSpecialMap();
         }
     } else {
@@ -132,7 +132,7 @@ void Buff::Settle() {
                 if (engine::Node* fx = PoolVFX::pool->Spawn(gc->player->freeMonsterFX, at, engine::Identity()))
                     PoolVFX::pool->Despawn(fx, 2.f);
             engine::Node* m = gc->SpawnMonsterBuff(monsterBuff, at, engine::Identity());
-            if (hud) hud->buffMonster = m;
+            if (hud) gc->buffMonster = m;
         }
     }
     if (button) button->SetInteractable(false);

@@ -81,17 +81,24 @@ void SExchange::Show(bool value) {
     }
 }
 
+ExchangeOffer& SExchange::Offer() {
+    if (GameController::ins) return GameController::ins->exchangeOffer;
+    static ExchangeOffer none;
+    none = {};
+    return none;
+}
+
 void SExchange::BtnChange() {
     if (busy_) return;
     PlayUiSound("Click");
     std::weak_ptr<engine::Component> self = weak();
     Rewarded("ChangeMonsterToExchange", [self, this] {
         if (self.expired() || busy_) return;
-        for (MonsterInfo* m : {playerMonster, monsterToExchange}) {
+        for (MonsterInfo* m : {Offer().yours, Offer().offered}) {
             ShowBar(m);
             if (auto* e = m ? m->node()->GetComponent<EnemyMonster>() : nullptr) e->OnDespawn(true);
         }
-        playerMonster = monsterToExchange = nullptr;
+        Offer().yours = Offer().offered = nullptr;
         if (GameController::ins) GameController::ins->GetMonsterToExchange();
     });
 }
@@ -99,14 +106,14 @@ void SExchange::BtnChange() {
 // Takes both shown monsters off the map and out of the enemy list.
 void SExchange::DropShown(bool intoPool) {
     auto* gc = GameController::ins;
-    for (MonsterInfo* m : {playerMonster, monsterToExchange}) {
+    for (MonsterInfo* m : {Offer().yours, Offer().offered}) {
         if (!m) continue;
         ShowBar(m);
         auto* e = m->node()->GetComponent<EnemyMonster>();
         if (gc && e) std::erase(gc->listEnemyMonster, e);
         if (intoPool && PoolEnemyMonster::pool && PoolEnemyMonster::pool->IsSpawned(m->node())) PoolEnemyMonster::pool->Despawn(m->node());
     }
-    playerMonster = monsterToExchange = nullptr;
+    Offer().yours = Offer().offered = nullptr;
 }
 
 void SExchange::SlideOutThenGoHome() {
@@ -130,28 +137,28 @@ void SExchange::SlideOutThenGoHome() {
 }
 
 void SExchange::BtnExchange() {
-    if (busy_ || !playerMonster || !monsterToExchange) return;
+    if (busy_ || !Offer().yours || !Offer().offered) return;
     PlayUiSound("TradeConfirmed");
     std::weak_ptr<engine::Component> self = weak();
     Rewarded("ExchangeMonster", [self, this] {
-        if (self.expired() || busy_ || !playerMonster || !monsterToExchange) return;
+        if (self.expired() || busy_ || !Offer().yours || !Offer().offered) return;
         busy_ = true;
         engine::Scene& s = *node()->scene();
         auto* gc = GameController::ins;
-        for (MonsterInfo* m : {playerMonster, monsterToExchange}) {
+        for (MonsterInfo* m : {Offer().yours, Offer().offered}) {
             s.tweens().Scale(m->node(), Vec3(0.f), 0.15f);
-            Puff(monsterToExchange, m);
+            Puff(Offer().offered, m);
         }
         // The offered monster's shot carries it over to the avatar.
-        engine::Node* gift = monsterToExchange->attackFX ? s.Instantiate(monsterToExchange->attackFX) : nullptr;
+        engine::Node* gift = Offer().offered->attackFX ? s.Instantiate(Offer().offered->attackFX) : nullptr;
         if (gift) {
             if (auto* mover = gift->GetComponent<ProjectileMover>()) mover->SetEnabled(false);
-            gift->SetPosition(monsterToExchange->node()->position());
-            gift->SetRotation(monsterToExchange->node()->rotation());
+            gift->SetPosition(Offer().offered->node()->position());
+            gift->SetRotation(Offer().offered->node()->rotation());
         }
         Vec3 to = gc && gc->player ? gc->player->node()->position() - gc->player->node()->right() - gc->player->node()->up() : Vec3(0.f);
-        int offered = monsterToExchange->ID;
-        BtnChoseMonster* slot = btnControllMonsterExchange;
+        int offered = Offer().offered->ID;
+        BtnChoseMonster* slot = Offer().slot;
         // The trade is agreed now: stored, it completes on the next start if the game ends
         // during the jump.
         StoreTrade(slot, offered);
@@ -175,7 +182,7 @@ void SExchange::OnUpdate() {
     auto* self = ui::RectTransform::Of(node());
     auto& screen = engine::Screen::Of(s);
     engine::Vec2 size(float(screen.width), float(screen.height));
-    for (auto [label, m] : {std::pair{labelYours, playerMonster}, std::pair{labelOffered, monsterToExchange}}) {
+    for (auto [label, m] : {std::pair{labelYours, Offer().yours}, std::pair{labelOffered, Offer().offered}}) {
         if (!label) continue;
         bool shown = cam && m && m->IsAlive() && m->node()->activeInHierarchy();
         Vec3 p = shown ? cam->WorldToScreenPoint(m->node()->position(), size) : Vec3(0.f);
@@ -236,9 +243,9 @@ void SExchange::BtnNo() {
         SlideOutThenGoHome();
     };
     bool any = false;
-    for (MonsterInfo* m : {playerMonster, monsterToExchange}) {
+    for (MonsterInfo* m : {Offer().yours, Offer().offered}) {
         if (!m) continue;
-        Puff(monsterToExchange, m);
+        Puff(Offer().offered, m);
         auto t = s.tweens().Scale(m->node(), Vec3(0.f), 0.15f);
         if (!any) t->OnComplete(gone);
         any = true;

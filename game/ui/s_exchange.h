@@ -8,7 +8,7 @@
 #include "game/ui/ui_manager.h"
 
 class BtnChoseMonster;
-class MonsterInfo;
+struct ExchangeOffer;
 
 namespace engine::ui {
 class RectTransform;
@@ -21,10 +21,6 @@ public:
     engine::ui::RectTransform* btnNo = nullptr;
     std::array<engine::ui::SpritePtr, 2> imgBtnChangeSprite;
     std::array<engine::ui::SpritePtr, 2> imgBtnExchangeSprite;
-    MonsterInfo* playerMonster = nullptr;
-    MonsterInfo* monsterToExchange = nullptr;
-    BtnChoseMonster* btnControllMonsterExchange = nullptr;
-    engine::TemplatePtr freeMonsterFX;
     // The captions that follow the two monsters on show: which is the player's, which is offered.
     engine::ui::RectTransform* labelYours = nullptr;
     engine::ui::RectTransform* labelOffered = nullptr;
@@ -50,4 +46,6 @@ private:
     void SlideOutThenGoHome();
     void DropShown(bool intoPool);
     bool busy_ = false;
+    // The pairing on show, kept by the game (empty without one).
+    static ExchangeOffer& Offer();
 };

@@ -29,7 +29,6 @@ public:
     engine::ui::SpritePtr grayLvSprite;
     std::array<engine::ui::Image*, 4> imgLevel{};
     engine::Node* lastImgLevel = nullptr;
-    MonsterInfo* monsterBuff = nullptr;
     engine::Node* btnShopFX = nullptr;
     engine::Node* btnCollectionFX = nullptr;
     engine::Node* btnDailyFX = nullptr;

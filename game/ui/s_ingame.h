@@ -23,7 +23,6 @@ public:
     Buff* buffPrefabs = nullptr;  // the card's prototype; cards are made from its template
     Buff* buff1 = nullptr;
     Buff* buff2 = nullptr;
-    engine::Node* buffMonster = nullptr;
     engine::ui::Image* crossHair = nullptr;
     engine::Node* btnNo = nullptr;
     engine::ui::RectTransform* showBuffPos = nullptr;

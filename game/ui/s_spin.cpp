@@ -77,8 +77,10 @@ void SSpin::Show(bool value) {
 }
 
 void SSpin::PushBalls(float strength) {
+    auto* gc = GameController::ins;
+    if (!gc) return;
     engine::Random& r = node()->scene()->random;
-    for (engine::Node* b : allSpinBall) {
+    for (engine::Node* b : gc->spinMachine.balls) {
         if (!b || !b->IsAlive()) continue;
         if (auto* rb = b->GetComponent<engine::Rigidbody>())
             rb->AddForce(Vec3(r.Range(-1.f, 1.f), r.Range(0.f, 1.f), r.Range(-1.f, 1.f)) * strength);
@@ -123,9 +125,11 @@ engine::Routine SSpin::IEAddForce() {
         PushBalls(10000.f);
         co_await engine::WaitSeconds(0.5f);
     }
-    engine::Node* outlet = spinBase && spinBase->childCount() > 2 ? spinBase->GetChild(2) : nullptr;
-    if (outlet && !spinBallsPrefabs.empty()) {
-        const auto& tpl = spinBallsPrefabs[size_t(s.random.Range(0, int(spinBallsPrefabs.size())))];
+    static const SpinMachine none;
+    const SpinMachine& machine = GameController::ins ? GameController::ins->spinMachine : none;
+    engine::Node* outlet = machine.base && machine.base->childCount() > 2 ? machine.base->GetChild(2) : nullptr;
+    if (outlet && !machine.ballPrefabs.empty()) {
+        const auto& tpl = machine.ballPrefabs[size_t(s.random.Range(0, int(machine.ballPrefabs.size())))];
         prizeBall_ = s.Instantiate(tpl);
         if (prizeBall_) {
             // The prize ball only shows: it takes no part in the tumble.
@@ -264,13 +268,8 @@ void SSpin::BtnBack() {
         if (gc->sea) gc->sea->SetActive(true);
         if (gc->player && gc->player->handEvents) gc->player->handEvents->node()->SetActive(true);
         gc->ResetMonsterBallBoss(true);
+        gc->DropSpinMachine();
     }
-    engine::Scene& s = *node()->scene();
-    if (spinBase && spinBase->IsAlive()) s.Destroy(spinBase);
-    spinBase = nullptr;
-    for (engine::Node* b : allSpinBall)
-        if (b && b->IsAlive()) s.Destroy(b);
-    allSpinBall.clear();
     // Before the first play, home waits with the tutorial level, as it did before the spin.
     if (gc && SHome::IsFirstPlay()) gc->LoadTutorial();
     else if (gc) gc->LoadLevel();

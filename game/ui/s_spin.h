@@ -20,15 +20,11 @@ class Text;
 
 class SSpin : public UIController {
 public:
-    engine::Node* spinBase = nullptr;
-    std::vector<engine::Node*> allSpinBall;
-    std::vector<engine::TemplatePtr> spinBallsPrefabs;
     std::array<engine::ui::SpritePtr, 2> rewardSprite;  // [0] a slot, [1] a ticket
     engine::ui::Text* txtTicket = nullptr;
     engine::Node* rewardPanel = nullptr;
     engine::ui::Image* rewardImg = nullptr;
     engine::ui::Text* rewardText = nullptr;
-    engine::TemplatePtr spinBasePrefabs;
     engine::ui::RectTransform* btnSpin = nullptr;
     engine::ui::RectTransform* btnSpinAds = nullptr;
     engine::ui::RectTransform* btnBack = nullptr;

@@ -83,6 +83,10 @@ void UIManager::Listen() {
     heard_.push_back(e.crossHair.Connect([this](bool on) {
         if (SIngame* hud = ins == this ? ingame() : nullptr) hud->ShowCrossHair(on);
     }));
+    heard_.push_back(e.skipButton.Connect([this](bool on) {
+        if (SIngame* hud = ins == this ? ingame() : nullptr)
+            if (hud->btnSkip) hud->btnSkip->node()->SetActive(on);
+    }));
     heard_.push_back(e.levelEnded.Connect([this](const LevelEnd& end) {
         if (ins == this) ShowScreen(ScreenAfter(end));
     }));

@@ -112,8 +112,8 @@ TEST(BuffOffer, TheMonsterCardBringsANearbyEvolvedSpeciesOrTheFallback) {
     int id = card->monsterBuff->ID;
     o.bot.Tap(card->node());
     o.ts().StepSeconds(0.5f);
-    ASSERT_NE(o.hud->buffMonster, nullptr);
-    auto* pm = o.hud->buffMonster->GetComponent<PlayerMonster>();
+    ASSERT_NE(o.gc().buffMonster, nullptr);
+    auto* pm = o.gc().buffMonster->GetComponent<PlayerMonster>();
     ASSERT_NE(pm, nullptr);
     EXPECT_EQ(pm->info->ID, id);
     EXPECT_EQ(pm->btnControllThisMonster, nullptr);

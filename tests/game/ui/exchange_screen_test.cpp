@@ -83,13 +83,13 @@ TEST(MonsterExchange, NextOpensItAndATradePutsTheOfferOnTheSameButton) {
     GameController& gc = x.g.gc();
     EXPECT_TRUE(gc.isExchangeMap);
     EXPECT_EQ(x.g.GetInt(SS::saveExchangePoint), 0) << "showing the screen resets the points";
-    ASSERT_NE(x.ex->playerMonster, nullptr);
-    ASSERT_NE(x.ex->monsterToExchange, nullptr);
-    EXPECT_EQ(x.ex->playerMonster->ID, 12);
-    int offered = x.ex->monsterToExchange->ID;
+    ASSERT_NE(x.g.gc().exchangeOffer.yours, nullptr);
+    ASSERT_NE(x.g.gc().exchangeOffer.offered, nullptr);
+    EXPECT_EQ(x.g.gc().exchangeOffer.yours->ID, 12);
+    int offered = x.g.gc().exchangeOffer.offered->ID;
     int base = offered > 100 ? offered - 100 : offered;
     EXPECT_TRUE(base >= 11 && base <= 14) << offered;
-    EXPECT_EQ(x.ex->btnControllMonsterExchange, slot);
+    EXPECT_EQ(x.g.gc().exchangeOffer.slot, slot);
 
     x.WaitButtons();
     EXPECT_NEAR(x.ex->btnNo->anchoredPosition.y, 200.f, 0.5f);
@@ -103,7 +103,7 @@ TEST(MonsterExchange, NextOpensItAndATradePutsTheOfferOnTheSameButton) {
             return engine::Vec2(p.x, p.y);
         };
         const std::pair<engine::ui::RectTransform*, std::string> labels[] = {{x.ex->labelYours, "Yours"}, {x.ex->labelOffered, "Offered"}};
-        MonsterInfo* own[] = {x.ex->playerMonster, x.ex->monsterToExchange};
+        MonsterInfo* own[] = {x.g.gc().exchangeOffer.yours, x.g.gc().exchangeOffer.offered};
         for (int i = 0; i < 2; ++i) {
             auto [label, text] = labels[i];
             ASSERT_NE(label, nullptr);
@@ -138,11 +138,11 @@ TEST(MonsterExchange, ChangeDrawsAgainAndNoLeavesTheBarAsItWas) {
     x.bot.StepSeconds(6.f);
     EXPECT_FALSE(x.g.gc().isLosing);
     EXPECT_EQ(x.ui->currentScreen, ScreenX::SExchange);
-    MonsterInfo* firstOffer = x.ex->monsterToExchange;
+    MonsterInfo* firstOffer = x.g.gc().exchangeOffer.offered;
     x.bot.Tap(x.ex->btnChange->node());
     x.bot.StepSeconds(0.3f);
-    ASSERT_NE(x.ex->monsterToExchange, nullptr);
-    EXPECT_NE(x.ex->monsterToExchange, firstOffer) << "a new pairing";
+    ASSERT_NE(x.g.gc().exchangeOffer.offered, nullptr);
+    EXPECT_NE(x.g.gc().exchangeOffer.offered, firstOffer) << "a new pairing";
     EXPECT_EQ(x.g.gc().listEnemyMonster.size(), 2u);
 
     x.bot.Tap(x.ex->btnNo->node());
@@ -174,9 +174,9 @@ TEST(MonsterExchange, ATradeTappedBeforeAQuitIsCompletedOnTheNextStart) {
         UIManager::ins->ShowScreen(ScreenX::SExchange);
         bot.StepSeconds(2.8f);
         auto* ex = dynamic_cast<SExchange*>(UIManager::ins->sExchange);
-        ASSERT_NE(ex->monsterToExchange, nullptr);
-        offered = ex->monsterToExchange->ID;
-        BtnChoseMonster* slot = ex->btnControllMonsterExchange;
+        ASSERT_NE(g.gc().exchangeOffer.offered, nullptr);
+        offered = g.gc().exchangeOffer.offered->ID;
+        BtnChoseMonster* slot = g.gc().exchangeOffer.slot;
         index = size_t(std::find(bar->allBallButton.begin(), bar->allBallButton.end(), slot) - bar->allBallButton.begin());
         bot.Tap(ex->btnExchange->node());
         bot.StepSeconds(0.6f);  // mid-jump
@@ -225,7 +225,7 @@ TEST(ExchangeScreen, IsFramedTheSameAfterAnyAimAndOnAnyWindow) {
         }
         EXPECT_NEAR(glm::distance(cam->position(), pos0), 0.f, 1e-3f);
         EXPECT_GT(glm::dot(cam->forward(), fwd0), 0.9999f);
-        for (MonsterInfo* m : {e.ex->playerMonster, e.ex->monsterToExchange}) {
+        for (MonsterInfo* m : {e.g.gc().exchangeOffer.yours, e.g.gc().exchangeOffer.offered}) {
             ASSERT_NE(m, nullptr);
             engine::Vec3 p = pc->fpsCam->WorldToScreenPoint(m->node()->position(), engine::Vec2(float(c.w), float(c.h)));
             EXPECT_GT(p.z, 0.f);

@@ -40,7 +40,7 @@ struct Spin {
     }
     engine::ui::Button* Button(engine::ui::RectTransform* rt) { return rt->node()->GetComponent<engine::ui::Button>(); }
     engine::Vec3 BowlCentre() {
-        auto* bowl = spin->spinBase->GetChild(1)->GetChild(0)->GetComponent<engine::MeshRenderer>();
+        auto* bowl = s.f.gc().spinMachine.base->GetChild(1)->GetChild(0)->GetComponent<engine::MeshRenderer>();
         return bowl->worldBounds().center;
     }
 };
@@ -62,8 +62,8 @@ TEST(SpinWheel, AFreeSpinPaysAPrizeAndBackReturnsToTheMainLine) {
     GameController& gc = w.s.f.gc();
     EXPECT_EQ(w.s.ui->currentScreen, ScreenX::SSpin);
     EXPECT_TRUE(gc.isSpin);
-    ASSERT_NE(w.spin->spinBase, nullptr);
-    EXPECT_EQ(w.spin->allSpinBall.size(), 30u);
+    ASSERT_NE(w.s.f.gc().spinMachine.base, nullptr);
+    EXPECT_EQ(w.s.f.gc().spinMachine.balls.size(), 30u);
     EXPECT_EQ(gc.currentMap, nullptr) << "the map is taken away";
     EXPECT_FALSE(gc.sea->activeSelf());
     EXPECT_EQ(w.spin->txtTicket->text, "0");
@@ -71,7 +71,7 @@ TEST(SpinWheel, AFreeSpinPaysAPrizeAndBackReturnsToTheMainLine) {
     // The tumbling balls stay in the bowl.
     w.s.f.ts().StepSeconds(4.f);
     engine::Vec3 c = w.BowlCentre();
-    for (engine::Node* b : w.spin->allSpinBall) EXPECT_LT(glm::length(b->position() - c), 1.2f);
+    for (engine::Node* b : w.s.f.gc().spinMachine.balls) EXPECT_LT(glm::length(b->position() - c), 1.2f);
 
     // No ticket: the spin button does nothing.
     w.s.Tap(w.Button(w.spin->btnSpin));
@@ -84,7 +84,7 @@ TEST(SpinWheel, AFreeSpinPaysAPrizeAndBackReturnsToTheMainLine) {
     EXPECT_TRUE(text == "+1 Monster Lv1" || text == "+1 Monster Slot" || text == "+1 Spin Ticket" || text == "Evolve Monster" ||
                 text == "+1 Monster VIP")
         << text;
-    for (engine::Node* b : w.spin->allSpinBall) EXPECT_LT(glm::length(b->position() - c), 1.2f) << "after the hard pushes too";
+    for (engine::Node* b : w.s.f.gc().spinMachine.balls) EXPECT_LT(glm::length(b->position() - c), 1.2f) << "after the hard pushes too";
 
     // Back does nothing while the prize is shown.
     w.s.Tap(w.Button(w.spin->btnBack));
@@ -95,8 +95,8 @@ TEST(SpinWheel, AFreeSpinPaysAPrizeAndBackReturnsToTheMainLine) {
     w.s.f.ts().Step();
     EXPECT_EQ(w.s.ui->currentScreen, ScreenX::SHome);
     EXPECT_FALSE(gc.isSpin);
-    EXPECT_EQ(w.spin->spinBase, nullptr);
-    EXPECT_TRUE(w.spin->allSpinBall.empty());
+    EXPECT_EQ(w.s.f.gc().spinMachine.base, nullptr);
+    EXPECT_TRUE(w.s.f.gc().spinMachine.balls.empty());
     EXPECT_NE(gc.currentMap, nullptr) << "the level is loaded again";
     EXPECT_TRUE(gc.sea->activeSelf());
 }

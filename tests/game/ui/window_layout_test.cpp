@@ -188,10 +188,9 @@ TEST(WindowLayout, TheExchangePairStaysInSightOnTallWindows) {
         w.s.f.gc().LoadExchangeMap();
         w.s.ui->ShowScreen(ScreenX::SExchange);
         w.s.f.ts().StepSeconds(3.f);
-        auto* ex = dynamic_cast<SExchange*>(w.s.ui->sExchange);
         engine::Camera* cam = engine::Camera::Main(w.s.f.scene());
         ASSERT_NE(cam, nullptr);
-        for (MonsterInfo* m : {ex->playerMonster, ex->monsterToExchange}) {
+        for (MonsterInfo* m : {w.s.f.gc().exchangeOffer.yours, w.s.f.gc().exchangeOffer.offered}) {
             ASSERT_NE(m, nullptr);
             auto* mesh = m->node()->GetComponentInChildren<engine::MeshRenderer>();
             ASSERT_NE(mesh, nullptr);
