@@ -28,5 +28,6 @@ struct GameEvents : engine::SceneSystem {
     engine::Signal<bool> hudInput;   // the HUD's touch field and back button work, or not
     engine::Signal<bool> crossHair;  // the main view is on: the crosshair shows
     engine::Signal<bool> skipButton;  // a boss level's skip button shows, or not
+    engine::Signal<int> arenaMemberFell;  // a monster of the player's arena team fell: its ID
     engine::Signal<LevelEnd> levelEnded;  // a level, match or show is over: the next screen
 };

@@ -174,6 +174,11 @@ public:
     void UpdateArenaPlayerRank(int oldRank, int newRank) { arena().UpdateArenaPlayerRank(oldRank, newRank); }
     void LoadArena();
     void ActionWinArena();
+    // The opponent's team for the match, in throw order; 0 or below is an empty place, not
+    // thrown. Drawn by the player's arena rank as the match loads.
+    std::vector<int> arenaOpponentTeam;
+    // Draws the opponent and keeps its team; returns the opponent's name.
+    std::string DrawArenaOpponent();
     // The last match's exit, kept until the lobby takes it to show the change once.
     std::optional<ArenaOutcome> arenaOutcome;
     std::optional<ArenaOutcome> TakeArenaOutcome() { return std::exchange(arenaOutcome, std::nullopt); }

@@ -10,6 +10,7 @@
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
 #include "game/monsters/enemy_monster.h"
+#include "game/monsters/monster_info.h"
 #include "game/monsters/player_monster.h"
 #include "game/player/boss_controller.h"
 #include "game/player/monster_ball.h"
@@ -69,6 +70,15 @@ game::ArenaRanking& GameController::arena() {
         arena_ = std::make_unique<game::ArenaRanking>(data(), *prefs, node()->scene()->random, now);
     }
     return *arena_;
+}
+
+std::string GameController::DrawArenaOpponent() {
+    game::ArenaRanking::Opponent o = arena().LoadRedMonster([this](int id) {
+        MonsterInfo* m = FindMonster(id);
+        return m ? m->IDMonsterEvolve : 0;
+    });
+    arenaOpponentTeam = o.team;
+    return o.name;
 }
 
 void GameController::LoadArena() {

@@ -290,17 +290,8 @@ void PlayerMonster::OnDespawn(bool playAudio) {
 void PlayerMonster::SetArenaViewBGToRed() {
     // Only a member that falls while the match is fought: the survivors that the win clears
     // from the field keep their slots as they were.
-    if (!gameController->isInArena || !gameController->isPlaying || !UIManager::ins || !UIManager::ins->arenaMonsterView) return;
-    const std::string id = std::to_string(info->ID);
-    const engine::Color red(1.f, 0.f, 0.f, 1.f);
-    auto images = UIManager::ins->arenaMonsterView->node()->GetComponentsInChildren<engine::ui::Image>(true);
-    for (engine::ui::Image* img : images) {
-        if (img->node()->name() != id || !img->node()->parent()) continue;
-        auto* bg = img->node()->parent()->GetComponent<engine::ui::Image>();
-        if (!bg || bg->color == red) continue;
-        bg->color = red;
-        return;
-    }
+    if (!gameController->isInArena || !gameController->isPlaying) return;
+    if (auto* e = GameEvents::Find(*node()->scene())) e->arenaMemberFell.Emit(info->ID);
 }
 
 // ---- evolution --------------------------------------------------------------------------

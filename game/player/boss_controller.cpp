@@ -8,7 +8,6 @@
 #include "game/player/boss_ball.h"
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"
-#include "game/ui/p_arena_loading.h"
 
 void BossController::OnAwake() {
     HandleEvent("ThrowMonster", [this] { ThrowMonster(); });
@@ -41,8 +40,7 @@ std::vector<BossController::Throw> BossController::PlanThrow() {
     if (!gc) return plan;
     if (gc->isInArena) {
         // The opponent's team, each to its own place; an empty place is not thrown.
-        auto* loading = UIManager::ins ? dynamic_cast<PArenaLoading*>(UIManager::ins->pArenaLoading) : nullptr;
-        const std::vector<int> team = loading ? loading->arenaMonster : std::vector<int>{};
+        const std::vector<int> team = gc->arenaOpponentTeam;
         for (size_t i = 0; i < team.size(); ++i)
             if (team[i] > 0)
                 if (MonsterInfo* species = gc->FindMonster(team[i])) plan.push_back(Throw{species, team[i] <= 99 ? 0 : 1, int(i)});

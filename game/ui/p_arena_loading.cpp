@@ -64,19 +64,15 @@ void PArenaLoading::LoadBlueTeam() {
 
 std::string PArenaLoading::LoadRedMonster() {
     auto* gc = GameController::ins;
-    if (!gc) return {};
-    game::ArenaRanking::Opponent o = gc->arena().LoadRedMonster([gc](int id) {
-        MonsterInfo* m = gc->FindMonster(id);
-        return m ? m->IDMonsterEvolve : 0;
-    });
-    arenaMonster = o.team;
-    return o.name;
+    return gc ? gc->DrawArenaOpponent() : std::string();
 }
 
 void PArenaLoading::LoadRedTeam() {
     std::string name = LoadRedMonster();
     if (txtNameRed) txtNameRed->SetText(name);
-    for (size_t i = 0; i < 5; ++i) ShowArenaPicture(monsterRed[i], i < arenaMonster.size() ? arenaMonster[i] : 0);
+    static const std::vector<int> none;
+    const std::vector<int>& team = GameController::ins ? GameController::ins->arenaOpponentTeam : none;
+    for (size_t i = 0; i < 5; ++i) ShowArenaPicture(monsterRed[i], i < team.size() ? team[i] : 0);
 }
 
 engine::Routine PArenaLoading::IERunLoadingBar() {

@@ -27,8 +27,6 @@ public:
     std::array<engine::ui::Image*, 5> monsterRed{};
     engine::ui::Text* txtNameBlue = nullptr;
     std::array<engine::ui::Image*, 5> monsterBlue{};
-    // The opponent's team in throw order; 0 or below is an empty place, not thrown.
-    std::vector<int> arenaMonster;
 
     // Marks the match begun (`isInArena`), slides both teams in and starts the loading bar.
     void Show(bool value) override;
@@ -36,7 +34,8 @@ public:
     bool Back() override { return true; }
     void LoadBlueTeam();
     void LoadRedTeam();
-    // Draws the opponent team by the player's arena rank; returns the opponent's name.
+    // Draws the opponent team by the player's arena rank (the game keeps it); returns the
+    // opponent's name.
     std::string LoadRedMonster();
     // Loads the arena, then fills the bar 0.002 a frame; at the end the match's HUD shows.
     engine::Routine IERunLoadingBar();

@@ -2,6 +2,7 @@
 
 #include "engine/store/preference_store.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/graphics.h"
 #include "engine/ui/widgets.h"
 #include "engine/ui/rect_transform.h"
 #include "game/data/static_string.h"
@@ -87,9 +88,28 @@ void UIManager::Listen() {
         if (SIngame* hud = ins == this ? ingame() : nullptr)
             if (hud->btnSkip) hud->btnSkip->node()->SetActive(on);
     }));
+    heard_.push_back(e.arenaMemberFell.Connect([this](int id) {
+        if (ins == this) RedArenaSlot(id);
+    }));
     heard_.push_back(e.levelEnded.Connect([this](const LevelEnd& end) {
         if (ins == this) ShowScreen(ScreenAfter(end));
     }));
+}
+
+// The arena bar's portraits are named by the monster's ID; the first of that species whose slot
+// is not red yet turns red.
+void UIManager::RedArenaSlot(int id) {
+    if (!arenaMonsterView) return;
+    const std::string name = std::to_string(id);
+    const engine::Color red(1.f, 0.f, 0.f, 1.f);
+    auto images = arenaMonsterView->node()->GetComponentsInChildren<engine::ui::Image>(true);
+    for (engine::ui::Image* img : images) {
+        if (img->node()->name() != name || !img->node()->parent()) continue;
+        auto* bg = img->node()->parent()->GetComponent<engine::ui::Image>();
+        if (!bg || bg->color == red) continue;
+        bg->color = red;
+        return;
+    }
 }
 
 ScreenX UIManager::ScreenAfter(const LevelEnd& end) {

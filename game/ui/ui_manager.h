@@ -105,6 +105,8 @@ private:
     bool firstFrameDone_ = false;
     // What the game tells the screens; only the manager that `ins` names answers.
     void Listen();
+    // Reddens the arena bar's slot of a fallen member.
+    void RedArenaSlot(int id);
     std::vector<engine::Connection> heard_;
     // Moves the home screen's level group under `owner`, keeping its place on screen.
     void AdoptLevelGroup(UIController* owner);

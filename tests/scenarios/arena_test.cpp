@@ -128,8 +128,8 @@ TEST(ArenaMatch, AWonMatchEntersTheTableAndReturnsToTheLobby) {
     m.EnterWithTeam();
     EXPECT_EQ(m.Pref(SS::saveArenaMonster0), 105);
     m.StartMatch();
-    auto* loading = dynamic_cast<PArenaLoading*>(m.uim().pArenaLoading);
-    int opponents = int(std::count_if(loading->arenaMonster.begin(), loading->arenaMonster.end(), [](int id) { return id > 0; }));
+    const std::vector<int>& team = m.gc().arenaOpponentTeam;
+    int opponents = int(std::count_if(team.begin(), team.end(), [](int id) { return id > 0; }));
     EXPECT_LE(int(m.gc().listEnemyMonster.size()), opponents);
     EXPECT_EQ(m.gc().listPlayerMonster.size(), 5u);
 
