@@ -139,4 +139,24 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_state() {
     return text.c_str();
 }
 
+// Where the page's full-screen button may sit: -1 while the corner is the game's (every screen
+// but home, a popup other than home's hint, a slide), else the CSS pixels it must keep from the
+// top (the bottom of the banner that says progress is not saved when it reaches the corner, else 0).
+EMSCRIPTEN_KEEPALIVE int velmora_corner() {
+    engine::Scene* scene = Kerno::ActiveScene();
+    UIManager* ui = UIManager::ins;
+    if (!scene || !ui || ui->currentScreen != ScreenX::SHome) return -1;
+    if (ui->currentPopup != Popup::None && ui->currentPopup != Popup::PTutorial5) return -1;
+    if (engine::ui::EventSystem::Of(*scene).Sliding()) return -1;
+    engine::Node* banner = scene->FindNode("SaveWarning");
+    auto* rt = banner && banner->activeInHierarchy() ? engine::ui::RectTransform::Of(banner) : nullptr;
+    if (!rt) return 0;
+    auto& screen = engine::Screen::Of(*scene);
+    const float k = std::max(0.01f, screen.dpiScale);
+    const engine::ui::Rect r = rt->ScreenRect();  // drawable pixels, y up
+    constexpr float kButton = 56.f;                // the button and its margin, CSS pixels
+    if ((r.x + r.width) / k < float(screen.width) / k - kButton) return 0;  // a narrow banner
+    return std::max(0, int(std::ceil((float(screen.height) - r.y) / k)));
+}
+
 }  // extern "C"

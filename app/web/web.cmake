@@ -62,3 +62,7 @@ target_link_options(velmora PRIVATE
   "SHELL:--shell-file ${PAGE}/shell.html" "SHELL:--pre-js ${PAGE}/pre.js" "SHELL:--js-library ${PAGE}/library.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content")
 set_property(TARGET velmora APPEND PROPERTY LINK_DEPENDS ${PAGE}/shell.html ${PAGE}/pre.js ${PAGE}/library.js)
+add_custom_command(TARGET velmora POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DPAGE=$<TARGET_FILE_DIR:velmora>/velmora.html -DWASM=$<TARGET_FILE_DIR:velmora>/velmora.wasm
+          -P ${PAGE}/page-sizes.cmake
+  VERBATIM)

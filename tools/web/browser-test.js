@@ -150,6 +150,22 @@ async function openNameField(press) {
   }
 }
 
+// The page's full-screen button: shown, and its box in CSS pixels.
+const fullButton = () => page.evaluate(() => {
+  const b = document.getElementById('full');
+  const r = b.getBoundingClientRect();
+  return { shown: getComputedStyle(b).display !== 'none', x: r.x, y: r.y, w: r.width, h: r.height };
+});
+async function waitForButton(what, pred) {
+  const end = Date.now() + 3000;
+  for (;;) {
+    const b = await fullButton();
+    if (pred(b)) return b;
+    if (Date.now() > end) throw new Error(`${what}: the full-screen button is ${JSON.stringify(b)}`);
+    await sleep(100);
+  }
+}
+
 async function frames(seconds) {
   return page.evaluate((ms) => new Promise((resolve) => {
     const M = window.Module || {};
@@ -252,6 +268,12 @@ async function main() {
       shownMs = Date.now() - t0;
       if (s.storage !== 'ok') throw new Error(`storage is ${s.storage}`);
       if (s.collection !== 0) throw new Error(`a fresh browser starts with ${s.collection} monsters collected`);
+      // The loading bar counted every file it waited for: the program too, not the content alone.
+      const counted = await page.evaluate(() => window.velmoraDownloads);
+      const needed = ['velmora.wasm', 'velmora.data'].reduce((n, f) => n + fs.statSync(path.join(opts.dir, f)).size, 0);
+      if (!counted || counted.wasm[1] + counted.data[1] < needed) throw new Error(`the loading bar counted ${JSON.stringify(counted)} of ${needed} bytes`);
+      // Home leaves its top right corner to the full-screen button, big enough for a thumb.
+      await waitForButton('on home', (b) => b.shown && b.w >= 44 && b.h >= 44);
       await shot('home-390x844');
       const end = Date.now() + 15 * 1000;
       for (let at = s.buttons.play; ;) {
@@ -270,6 +292,8 @@ async function main() {
     // 2. PLAY started the tutorial level.
     await check('PLAY starts the tutorial', async () => {
       await waitFor('the tutorial level', (t) => t.screen === 'SIngame' && t.tutorial, 10);
+      // The level's corners are the game's: the button would cover its buttons and counters.
+      await waitForButton('in a level', (b) => !b.shown);
       await shot('tutorial-390x844');
     });
 
