@@ -14,6 +14,7 @@
 #include "game/data/static_string.h"
 #include "game/data/text_table.h"
 #include "game/foundation/pools.h"
+#include "game/foundation/tutorial_progress.h"
 #include "game/level/game_controller.h"
 #include "game/level/monster_view.h"
 #include "game/monsters/monster_info.h"
@@ -22,7 +23,6 @@
 #include "game/player/player_controller.h"
 #include "game/player/projectile_mover.h"
 #include "game/services/audio_manager.h"
-#include "game/ui/tutorial.h"
 #include "game/ui/ui_manager.h"
 
 using engine::Vec3;
@@ -74,10 +74,7 @@ bool EnemyMonster::TutorialWithEmptyCollection() const {
     return PrefInt(SS::checkFirstTimePlay) == 1 && gameController->CollectionIsEmpty();
 }
 
-bool EnemyMonster::TutorialPopupOpen() const {
-    auto* ui = UIManager::ins;
-    return ui && (ui->IsPopup(Popup::PTutorial3) || ui->IsPopup(Popup::PTutorial4));
-}
+bool EnemyMonster::TutorialPopupOpen() const { return TutorialProgress::FightWaits(*node()->scene()); }
 
 void EnemyMonster::ChooseTarget() {
     if (!gameController->listPlayerMonster.empty() && gameController->isPlaying) SetTarget(NearestTarget());
@@ -310,7 +307,8 @@ void EnemyMonster::ResolveHit(const std::weak_ptr<engine::Component>& weakTarget
     if (monster_util::GroundDistance(node()->position(), t->node()->position()) <= monster_util::ReachTo(node(), Reach(), t->node()))
         t->health -= info->dmg * LevelDamageMultiplier(PrefInt(SS::saveLevel));
     if (t->healthBar) t->healthBar->SetValue(t->health);
-    if (t->health <= t->maxHealth / 1.5f) tutorial::PlayerMonsterHurt(t);
+    if (t->health <= t->maxHealth / 1.5f)
+        if (auto* tp = TutorialProgress::Find(*node()->scene())) tp->playerMonsterHurt.Emit(t);
     auto* pm = t->node()->GetComponent<PlayerMonster>();
     if (t->health <= 0.f && pm && !pm->onDespawn) {
         if (pm->btnControllThisMonster) pm->btnControllThisMonster->MarkDead();
@@ -411,7 +409,9 @@ engine::Routine EnemyMonster::IEAfterCaught() {
     if (node()->activeInHierarchy() && PoolEnemyMonster::pool && PoolEnemyMonster::pool->IsSpawned(node()))
         PoolEnemyMonster::pool->Despawn(node());
     // In the tutorial the next step is to throw the caught monster; the last catch ends it.
-    if (!tutorial::AfterCatch()) gameController->CheckWin();
+    bool held = false;
+    if (auto* tp = TutorialProgress::Find(*node()->scene())) tp->caught.Emit(held);
+    if (!held) gameController->CheckWin();
 }
 
 void EnemyMonster::CatchFail(float resizeTime) {

@@ -14,6 +14,7 @@
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/foundation/pools.h"
+#include "game/foundation/tutorial_progress.h"
 #include "game/level/game_controller.h"
 #include "game/level/monster_view.h"
 #include "game/monsters/monster_info.h"
@@ -135,8 +136,7 @@ engine::Node* PlayerMonster::NearestTarget() {
 
 bool PlayerMonster::Frozen() const {
     if (PrefInt(SS::checkFirstTimePlay) == 1 && gameController->CollectionIsEmpty()) return true;
-    auto* ui = UIManager::ins;
-    return ui && (ui->IsPopup(Popup::PTutorial3) || ui->IsPopup(Popup::PTutorial4));
+    return TutorialProgress::FightWaits(*node()->scene());
 }
 
 void PlayerMonster::ManualUpdate() {

@@ -7,6 +7,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/data/static_string.h"
 #include "game/foundation/game_events.h"
+#include "game/foundation/tutorial_progress.h"
 #include "game/level/game_controller.h"
 #include "game/level/monster_view.h"
 #include "game/ui/popups.h"
@@ -93,6 +94,13 @@ void UIManager::Listen() {
     }));
     heard_.push_back(e.levelEnded.Connect([this](const LevelEnd& end) {
         if (ins == this) ShowScreen(ScreenAfter(end));
+    }));
+    TutorialProgress& t = TutorialProgress::Of(*node()->scene());
+    heard_.push_back(t.caught.Connect([this](bool& held) {
+        if (ins == this) held = tutorial::AfterCatch();
+    }));
+    heard_.push_back(t.playerMonsterHurt.Connect([this](MonsterInfo* hurt) {
+        if (ins == this) tutorial::PlayerMonsterHurt(hurt);
     }));
 }
 
@@ -198,6 +206,9 @@ void UIManager::ShowPopup(Popup p) {
             popups[i]->Show(int(i) + 1 == int(p));
         }
     currentPopup = p;
+    TutorialProgress::Of(*node()->scene()).shown = p == Popup::PTutorial3   ? TutorialProgress::Hint::Throw
+                                                   : p == Popup::PTutorial4 ? TutorialProgress::Hint::Recall
+                                                                            : TutorialProgress::Hint::None;
     if (p == Popup::PChangeInfo) ShowMonsterView(EnumMonsterView::NormalMonsterView);
 }
 

@@ -1,6 +1,7 @@
 // The player's monsters on the map: target choice, walking, reach, damage, death and the
 // arena mark.
 #include "engine/ui/builder.h"
+#include "game/foundation/tutorial_progress.h"
 #include "tests/game/level/level_fixture.h"
 
 using namespace level_test;
@@ -180,21 +181,21 @@ TEST_F(PlayerMonsters, HoldsStillDuringTheTutorialWithAnEmptyCollectionOrATutori
         const char* name;
         int firstTime;
         bool fillCollection;
-        Popup popup;
+        TutorialProgress::Hint hint;
         bool walks;
     };
     const Case cases[] = {
-        {"tutorial, nothing caught yet", 1, false, Popup::None, false},
-        {"throw hint open", 0, false, Popup::PTutorial3, false},
-        {"last hint open", 0, false, Popup::PTutorial4, false},
-        {"normal play", 0, false, Popup::None, true},
-        {"tutorial after the first catch", 1, true, Popup::None, true},
+        {"tutorial, nothing caught yet", 1, false, TutorialProgress::Hint::None, false},
+        {"throw hint open", 0, false, TutorialProgress::Hint::Throw, false},
+        {"last hint open", 0, false, TutorialProgress::Hint::Recall, false},
+        {"normal play", 0, false, TutorialProgress::Hint::None, true},
+        {"tutorial after the first catch", 1, true, TutorialProgress::Hint::None, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         store->SetInt(game::StaticString::checkFirstTimePlay, c.firstTime);
         if (c.fillCollection) gc->SaveMonsterCollection(1);
-        ui->currentPopup = c.popup;
+        TutorialProgress::Of(ts.scene()).shown = c.hint;
         EnemyMonster* wild = WildAt(2, Vec3(0, 0, 8));
         PlayerMonster* pm = Mine(1, gc->currentMap->playerMonsterPos[2]->position(), Slot(1));
         ts.Step();
@@ -212,6 +213,6 @@ TEST_F(PlayerMonsters, HoldsStillDuringTheTutorialWithAnEmptyCollectionOrATutori
         gc->ResetMonsterBallBoss(true);
         ts.StepSeconds(0.2f);
         gc->isPlaying = true;
-        ui->currentPopup = Popup::None;
+        TutorialProgress::Of(ts.scene()).shown = TutorialProgress::Hint::None;
     }
 }
