@@ -47,6 +47,8 @@ struct Game {
 };
 Game* g_game = nullptr;
 constexpr double kLoadingBudgetMs = 40.0;
+constexpr double kMaxStep = 0.1;     // seconds of game time one step may take
+constexpr double kMaxCatchUp = 0.5;  // seconds of a late frame that are caught up
 
 void Frame() {
     Game& g = *g_game;
@@ -61,18 +63,25 @@ void Frame() {
     screen.dpiScale = g.window->dpiScale();
     auto step = [&g] {
         const double now = engine::Window::Now();
-        const float dt = float(std::clamp(now - g.last, 0.0, 0.1));
+        const float dt = float(std::clamp(now - g.last, 0.0, kMaxStep));
         g.last = now;
         g.scene->Step(dt);
     };
     try {
+        g.renderer->enabled = false;
         // A scene being built goes as fast as it can, as on the desktop: its steps fill most of
         // the frame, and only the last one is drawn.
-        if (g.scene->isLoading()) {
-            g.renderer->enabled = false;
-            while (g.scene->isLoading() && emscripten_get_now() - start < kLoadingBudgetMs) step();
-            g.renderer->enabled = true;
+        while (g.scene->isLoading() && emscripten_get_now() - start < kLoadingBudgetMs) step();
+        // A slow frame (a software-rendered canvas can take 100-300 ms) is caught up in undrawn
+        // steps of kMaxStep, the longest step the game takes, so game time (its slides and
+        // timers) keeps pace with the clock; more than kMaxCatchUp behind is let go.
+        const double now = engine::Window::Now();
+        g.last = std::max(g.last, now - kMaxCatchUp);
+        while (!g.scene->isLoading() && now - g.last > kMaxStep) {
+            g.scene->Step(float(kMaxStep));
+            g.last += kMaxStep;
         }
+        g.renderer->enabled = true;
         step();
     } catch (const content::ContentError& e) {
         engine::log::Error("velmora: {}", e.what());

@@ -60,7 +60,9 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& cfg, std::string& err
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // No depth buffer for the canvas itself: the page draws the 3D scene into an offscreen target
+    // with its own (Renderer::maxScenePixels), and the browser would clear one every frame.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     // The canvas is as large as the page lays it out (CSS points); SDL keeps its pixels at the
     // device's pixel ratio and follows every resize and rotation.
     double cssW = cfg.width, cssH = cfg.height;

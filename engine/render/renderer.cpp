@@ -507,13 +507,14 @@ void Renderer::DrawFrame(int w, int h) {
         glClearColor(0.f, 0.f, 0.f, 1.f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    // The scene at a capped resolution: drawn offscreen, then scaled up under the UI.
-    const bool scaled = maxScenePixels > 0 && !cams.empty() && double(w) * double(h) > double(maxScenePixels);
+    // The scene at a capped resolution: drawn offscreen (also when it fits, so the frame's own
+    // target needs no depth buffer), then scaled up under the UI.
+    const bool scaled = maxScenePixels > 0 && !cams.empty();
     int sw = w, sh = h;
     GLint outFbo = 0;
     if (scaled) {
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &outFbo);
-        const double k = std::sqrt(double(maxScenePixels) / (double(w) * double(h)));
+        const double k = std::min(1.0, std::sqrt(double(maxScenePixels) / (double(w) * double(h))));
         sw = std::max(1, int(double(w) * k));
         sh = std::max(1, int(double(h) * k));
         I.EnsureSceneTarget(sw, sh);
@@ -554,7 +555,9 @@ void Renderer::DrawFrame(int w, int h) {
         (c->renderMode == ui::Canvas::RenderMode::WorldSpace ? worldCanvases : screenCanvases).push_back(c);
     }
 
-    auto drawUi = [&](ui::Canvas* c, const Mat4& mvp) {
+    // `clipScale`: target pixels per screen pixel, for clip rectangles (a canvas drawn into the
+    // reduced-size scene image).
+    auto drawUi = [&](ui::Canvas* c, const Mat4& mvp, float clipScale = 1.f) {
         I.elements.clear();
         I.uiGeom.Clear();
         c->Collect(I.elements);
@@ -577,8 +580,8 @@ void Renderer::DrawFrame(int w, int h) {
             if (size_t(cmd.page) < I.pages.size()) glBindTexture(GL_TEXTURE_2D, I.pages[size_t(cmd.page)]);
             if (cmd.clipped) {
                 glEnable(GL_SCISSOR_TEST);
-                glScissor(GLint(std::floor(cmd.clip.x)), GLint(std::floor(cmd.clip.y)), GLsizei(std::ceil(cmd.clip.width)),
-                          GLsizei(std::ceil(cmd.clip.height)));
+                glScissor(GLint(std::floor(cmd.clip.x * clipScale)), GLint(std::floor(cmd.clip.y * clipScale)),
+                          GLsizei(std::ceil(cmd.clip.width * clipScale)), GLsizei(std::ceil(cmd.clip.height * clipScale)));
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }
@@ -760,7 +763,18 @@ void Renderer::DrawFrame(int w, int h) {
         glDepthMask(GL_TRUE);
         glEnable(GL_CULL_FACE);
     }
+    std::stable_sort(screenCanvases.begin(), screenCanvases.end(), [](ui::Canvas* a, ui::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    Mat4 ortho = glm::ortho(0.f, float(w), 0.f, float(h), -1.f, 1.f);
+    size_t firstSharp = 0;
     if (scaled) {
+        // Layers that only shade the 3D image go into it while it is still small (they lie
+        // under every other screen canvas, so the order is kept).
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        while (firstSharp < screenCanvases.size() && screenCanvases[firstSharp]->overScene)
+            drawUi(screenCanvases[firstSharp++], ortho, float(sw) / float(w));
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, I.sceneFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(outFbo));
@@ -774,9 +788,7 @@ void Renderer::DrawFrame(int w, int h) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    std::stable_sort(screenCanvases.begin(), screenCanvases.end(), [](ui::Canvas* a, ui::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    Mat4 ortho = glm::ortho(0.f, float(w), 0.f, float(h), -1.f, 1.f);
-    for (ui::Canvas* c : screenCanvases) drawUi(c, ortho);
+    for (size_t i = firstSharp; i < screenCanvases.size(); ++i) drawUi(screenCanvases[i], ortho);
     glBindVertexArray(0);
     glDisable(GL_BLEND);
 }

@@ -40,9 +40,11 @@ public:
     // How long each frame shown may spend painting pictures made on first use (see
     // ui::SpriteLibrary::RegisterLater) before they are asked for.
     double paintBudgetSeconds = 0.004;
-    // When above zero, frames larger than this many pixels draw the 3D scene into an offscreen
-    // target of about this size and scale it up; the screen-space UI is still drawn at full size.
-    // Off by default: the desktop draws everything at the window's own resolution.
+    // When above zero, the 3D scene is drawn into an offscreen target of at most about this many
+    // pixels (the frame's size when smaller) and scaled up; the screen-space UI is still drawn at
+    // full size, over it (canvases marked `overScene` go into the scene's image). The frame's own
+    // target then needs no depth buffer. Off by default: the desktop draws everything at the
+    // window's own resolution, straight into it.
     int maxScenePixels = 0;
 
 private:

@@ -53,6 +53,10 @@ public:
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     int sortingOrder = 0;          // higher draws later (on top)
     float worldPixelsPerUnit = 3.f;  // glyph raster density of a world canvas
+    // A screen-space layer that only shades the 3D image (a tint, a darkened rim) and lies under
+    // every other screen canvas: when the renderer draws the scene at a reduced size, this layer is
+    // drawn into that image before it is scaled up, which spares a full-screen blend at full size.
+    bool overScene = false;
 
     // Screen pixels per unit (1 for world canvases, whose units are the node's local units).
     float scaleFactor() const;

@@ -36,6 +36,7 @@ void MaskEffect::Build() {
     namespace ui = engine::ui;
     ui::Canvas* canvas = CreateScaledCanvas(*node()->scene(), "MaskEffect", node());
     canvas->sortingOrder = 1;  // over the 3D image, under the touch field, the HUD and the bar
+    canvas->overScene = true;
     overlay_ = canvas->node();
     tint_ = ui::CreateImage(overlay_, "Tint", {0.f, 0.f}, {720.f, 1280.f}, engine::Color(1, 1, 1, 0));
     tint_->node()->GetComponent<ui::RectTransform>()->Stretch();

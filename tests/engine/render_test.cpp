@@ -149,6 +149,46 @@ TEST_F(RenderScene, CappedSceneFillsTheFrameUnderFullSizeUi) {
     }
 }
 
+// A layer that only shades the 3D image (overScene) goes into the capped scene before it is
+// scaled up: it still shades the scene and stays under the UI drawn after it; one that does not
+// lie under every other canvas is drawn in its place at full size. The same when the frame is
+// smaller than the cap (the scene is then drawn offscreen at the frame's own size).
+TEST_F(RenderScene, LayersOverTheSceneKeepTheirPlaceWithACappedScene) {
+    Camera::Main(ts.scene())->backgroundColor = Color(0.f, 0.f, 1.f);
+    ui::Canvas* shade = ui::CreateCanvas(ts.scene(), "Shade", Vec2(200.f, 100.f));
+    shade->overScene = true;
+    ui::Image* tint = ui::CreateImage(shade->node(), "Tint", Vec2(0.f), Vec2(0.f), Color(1.f, 0.f, 0.f, 0.5f));
+    tint->node()->GetComponent<ui::RectTransform>()->Stretch();
+    ui::Canvas* hud = ui::CreateCanvas(ts.scene(), "Hud", Vec2(200.f, 100.f));
+    ui::Image* panel = ui::CreateImage(hud->node(), "Panel", Vec2(0.f), Vec2(0.f), Color(0.f, 1.f, 0.f));
+    panel->node()->GetComponent<ui::RectTransform>()->SetAnchors(Vec2(0.f), Vec2(0.25f, 1.f)).sizeDelta = Vec2(0.f);
+    ts.Step();
+
+    auto green = [](Px p) { return p.g > 240 && p.r < 20 && p.b < 20; };
+    auto tinted = [](Px p) { return p.r > 100 && p.b > 100 && p.g < 20; };
+    struct Case { const char* what; int cap; int shadeOrder, hudOrder; bool shadeOverHud; };
+    const Case cases[] = {
+        {"capped, shade lowest", 50 * 25, 1, 10, false},
+        {"frame under the cap, shade lowest", 400 * 200, 1, 10, false},
+        {"capped, shade above the hud", 50 * 25, 10, 1, true},
+        {"full size (no cap)", 0, 1, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renderer->maxScenePixels = c.cap;
+        shade->sortingOrder = c.shadeOrder;
+        hud->sortingOrder = c.hudOrder;
+        Bitmap img = renderer->Capture(200, 100);
+        EXPECT_EQ(CountIf(img, 60, 0, 200, 100, tinted), 140 * 100) << "the scene is shaded everywhere";
+        if (c.shadeOverHud) {
+            EXPECT_EQ(CountIf(img, 0, 0, 50, 100, green), 0) << "the shade lies over the panel";
+        } else {
+            EXPECT_EQ(CountIf(img, 0, 0, 50, 100, green), 50 * 100) << "the panel is over the shade, its edge sharp";
+            EXPECT_EQ(CountIf(img, 50, 0, 52, 100, green), 0);
+        }
+    }
+}
+
 // A see-through mesh over a sky: drawn after the sky with the mesh program, blended over it.
 TEST_F(RenderScene, TranslucentMeshesShowOverTheSky) {
     Camera* cam = Camera::Main(ts.scene());
