@@ -170,3 +170,35 @@ TEST(PlayerBotHabits, AMonsterRunningOnTheSpotIsCalledBackAfterFourSeconds) {
     EXPECT_EQ(all[1]->monsterSpawned, nullptr);
     EXPECT_FALSE(all[1]->IsDead());
 }
+
+TEST(PlayerBotHabits, AWildMonsterThatFallsWhileTheSlotIsChosenIsNotThrownAt) {
+    // It falls on the first frame of the choice; with `reused` its pooled body comes straight
+    // back as a new wild monster, so the behaviour the bot aimed at is gone for good.
+    for (bool reused : {false, true}) {
+        SCOPED_TRACE(reused ? "its body reused at once" : "its body back in the pool");
+        Home h(11, {116, 119}, 6, "1,,,,,,,,,,,,0,0");
+        auto& gc = h.g.gc();
+        ASSERT_TRUE(h.bot.StartLevel(20.f));
+        ASSERT_FALSE(gc.listEnemyMonster.empty());
+        EnemyMonster* wild = gc.listEnemyMonster.front();
+        engine::Node* body = wild->node();
+        MonsterInfo* species = gc.FindMonster(wild->info->ID);
+        engine::Vec3 at = body->position();
+        bool fell = false, back = false;
+        autoplay::PlayerBot bot(h.g.scene(), [&] {
+            h.g.ts().Step();
+            if (!fell) {
+                fell = true;
+                wild->OnDespawn(true);
+            } else if (reused && !back && !body->activeInHierarchy()) {
+                back = gc.SpawnEnemyMonster(species, at, engine::Identity()) == body;
+            }
+        });
+        size_t mine = gc.listPlayerMonster.size();
+        // The second slot: the hand has to fetch its ball, which takes a few frames.
+        EXPECT_FALSE(bot.ThrowAt(UIManager::ins->monsterView->allBallButton[2], wild, 3.f));
+        EXPECT_EQ(back, reused);
+        EXPECT_TRUE(gc.listBallSpawned.empty()) << "no ball thrown";
+        EXPECT_EQ(gc.listPlayerMonster.size(), mine);
+    }
+}
