@@ -205,19 +205,21 @@ void BtnChoseMonster::ChooseMonster(bool isPlayerClick) {
     }
     if (imgBorder) imgBorder->node()->SetActive(true);
 
-    if (isSpawnedObj) {
-        if (monsterSpawned && monsterSpawned->IsAlive() && monsterSpawned->activeInHierarchy()) {
-            if (MonsterInfo* s = Species(IDMonster)) SetPortrait(imgAvatar, s->avatar[0], false);
-            if (auto* pm = monsterSpawned->GetComponent<PlayerMonster>()) pm->OnDespawn(false);
-        }
-        monsterSpawned = nullptr;
-        isSpawnedObj = false;
-        if (auto* img = ButtonImage()) img->color = kWhite;
-    }
+    if (isSpawnedObj) TakeBack();
 
     if (!gc->isPlaying || gc->isMoving) return;
     if (IDMonster != -1 && ui && ui->monsterView) ui->monsterView->SetSlotsInteractable(true);
     if (player && player->animator) player->animator->SetTrigger("GetBall");
+}
+
+void BtnChoseMonster::TakeBack() {
+    if (monsterSpawned && monsterSpawned->IsAlive() && monsterSpawned->activeInHierarchy()) {
+        if (MonsterInfo* s = Species(IDMonster)) SetPortrait(imgAvatar, s->avatar[0], false);
+        if (auto* pm = monsterSpawned->GetComponent<PlayerMonster>()) pm->OnDespawn(false);
+    }
+    monsterSpawned = nullptr;
+    isSpawnedObj = false;
+    if (auto* img = ButtonImage()) img->color = kWhite;
 }
 
 void BtnChoseMonster::BtnFreeMonster() {

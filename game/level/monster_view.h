@@ -49,6 +49,9 @@ public:
     void OnSpawn();
     // The slot's press handler; the game's own calls pass false.
     void ChooseMonster(bool isPlayerClick);
+    // The recall alone: the slot's monster, if it is out, goes back into its ball without a
+    // death; the slot may be thrown again.
+    void TakeBack();
     void BtnFreeMonster();
     void BtnEvolve();
     // Number of bar slots holding that species.

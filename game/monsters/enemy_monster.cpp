@@ -87,6 +87,7 @@ void EnemyMonster::OnSpawn() {
     node()->SetTag("Enemy Monster");
     info = node()->GetComponent<MonsterInfo>();
     pathAgent = node()->GetComponent<engine::PathAgent>();
+    if (info->rb) info->rb->Stop();  // a pooled body keeps the speed of its last life otherwise
     despawning_ = false;
     HandleEvent("AttackEvents", [this] { AttackEvents(); });
     monster_util::RelayEvent(info, "AttackEvents", this);

@@ -69,6 +69,17 @@ public:
 
     void OnTriggerEnter(const engine::Collision& c) override;
 
+    // How far below the ground of the map in play a monster counts as fallen out of the world
+    // (below the sea's volume, where a map has one).
+    static constexpr float kBelowMap = 10.f;
+    bool BelowTheMap() const;
+
 protected:
-    void OnUpdate() override;  // the ground probe
+    // The ground probe; the body held still while its agent walks it; the fall out of the world.
+    void OnUpdate() override;
+
+private:
+    // The sea: one of the player's monsters goes back into its slot (or dies without one), a
+    // wild one dies.
+    void LeaveTheMap();
 };

@@ -2,11 +2,14 @@
 #include <algorithm>
 
 #include "engine/anim/animator.h"
+#include "engine/nav/path_agent.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/physics/physics_world.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/widgets.h"
 #include "engine/store/preference_store.h"
 #include "game/data/static_string.h"
+#include "game/foundation/map_controller.h"
 #include "game/level/game_controller.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
@@ -83,14 +86,42 @@ void MonsterInfo::SetHealthInfo() {
 }
 
 void MonsterInfo::OnUpdate() {
-    auto* world = node()->scene()->GetSystem<engine::PhysicsWorld>();
-    if (!world) return;
-    engine::RaycastHit hit;
-    isGrounded = world->Raycast(node()->position() + engine::Vec3(0, 0.1f, 0), engine::Vec3(0, -1, 0), hit, 0.2f, groundLayerMask);
+    if (auto* world = node()->scene()->GetSystem<engine::PhysicsWorld>()) {
+        engine::RaycastHit hit;
+        isGrounded = world->Raycast(node()->position() + engine::Vec3(0, 0.1f, 0), engine::Vec3(0, -1, 0), hit, 0.2f,
+                                    groundLayerMask);
+    }
+    // On the mesh the path agent alone moves the monster and keeps setting its height: the fall
+    // speed gravity would build up meanwhile must not stay with the body, or it carries the
+    // monster through the ground the moment the agent holds it still.
+    auto* agent = node()->GetComponent<engine::PathAgent>();
+    if (rb && agent && agent->isOnMesh() && rb->velocity() != engine::Vec3(0.f)) rb->SetVelocity(engine::Vec3(0.f));
+
+    if (!BelowTheMap()) return;
+    // Fallen out of the world: as the sea. The slot may refuse to choose (a ball in flight, the
+    // catch beam up), but a monster down there cannot wait for it.
+    auto* pm = node()->GetComponent<PlayerMonster>();
+    bool mine = pm && node()->CompareTag("Player Monster");
+    if (mine && pm->onDespawn) return;
+    LeaveTheMap();
+    if (mine && !pm->onDespawn && pm->btnControllThisMonster && node()->activeInHierarchy())
+        pm->btnControllThisMonster->TakeBack();
+}
+
+bool MonsterInfo::BelowTheMap() const {
+    auto* gc = GameController::ins;
+    if (!gc || !gc->currentMap) return false;
+    // While the avatar jumps to a fresh map the one it leaves still counts.
+    float ground = gc->currentMap->node()->position().y;
+    if (gc->preMap && gc->preMap->node()->activeInHierarchy()) ground = std::min(ground, gc->preMap->node()->position().y);
+    return node()->position().y < ground - kBelowMap;
 }
 
 void MonsterInfo::OnTriggerEnter(const engine::Collision& c) {
-    if (!c.other || !c.other->CompareTag("Sea")) return;
+    if (c.other && c.other->CompareTag("Sea")) LeaveTheMap();
+}
+
+void MonsterInfo::LeaveTheMap() {
     if (auto* pm = node()->GetComponent<PlayerMonster>(); pm && node()->CompareTag("Player Monster")) {
         if (pm->btnControllThisMonster) pm->btnControllThisMonster->ChooseMonster(false);
         else pm->OnDespawn(true);

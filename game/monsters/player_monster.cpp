@@ -66,6 +66,7 @@ void PlayerMonster::Spawn(Binding binding, BtnChoseMonster* slot) {
     node()->SetTag("Player Monster");
     info = node()->GetComponent<MonsterInfo>();
     pathAgent = node()->GetComponent<engine::PathAgent>();
+    if (info->rb) info->rb->Stop();  // a pooled body keeps the speed of its last life otherwise
     HandleEvent("AttackEvents", [this] { AttackEvents(); });
     monster_util::RelayEvent(info, "AttackEvents", this);
 

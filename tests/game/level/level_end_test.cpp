@@ -3,13 +3,18 @@
 // at the player's side, so the level always ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/anim/animator.h"
 #include "engine/core/random.h"
 #include "engine/nav/nav_graph.h"
+#include "engine/nav/path_agent.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
+#include "game/level/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/player_monster.h"
@@ -195,4 +200,106 @@ TEST(WildMonsters, FightPlayersMonstersWiderThanTheirReach) {
     PlayerMonster* mine = gc.SpawnMonsterBuff(gc.FindMonster(127), front, engine::Identity())->GetComponent<PlayerMonster>();
     float wildHealth = wild->info->health, myHealth = mine->info->health;
     EXPECT_TRUE(g.ts().StepUntil([&] { return wild->info->health < wildHealth && mine->info->health < myHealth; }, 20.f));
+}
+
+TEST(FallenMonsters, GoBackIntoTheirSlotOrDieSoTheLevelCanEnd) {
+    enum Who { Slotted, SlottedBallInFlight, Slotless, LastWild };
+    struct Case { const char* name; Who who; };
+    const Case cases[] = {
+        {"one of the bar's monsters", Slotted},
+        {"one of the bar's while a ball is in flight", SlottedBallInFlight},
+        {"a slotless monster", Slotless},
+        {"the last wild monster", LastWild},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NormalLevel g(5, "Pine Hollow");  // no sea to catch a fall
+        MonsterView* bar = UIManager::ins->monsterView;
+        MonsterInfo* species = g.gc().FindMonster(5);
+        bar->AddMonsterToBtn(species->monsterName, 5, species->avatar[0], bar->allBallButton[1]);
+        g.Start();
+        auto& gc = g.gc();
+        g.ClearQuietly();
+        EnemyMonster* wild = g.WildAt(5, {0.f, 0.f, 14.f});
+        BtnChoseMonster* slot = bar->allBallButton[1];
+        engine::Node* fallen = wild->node();
+        if (c.who != LastWild) {
+            Vec3 at = gc.currentMap->node()->position() + Vec3(0.f, 0.f, -3.f);
+            if (c.who == Slotless) {
+                fallen = gc.SpawnMonsterBuff(species, at, engine::Identity());
+            } else {
+                gc.currentBtnChoseMonster = slot;
+                slot->isSpawnedObj = true;
+                fallen = gc.SpawnPlayerMonster(species, at, engine::Identity());
+            }
+        }
+        engine::Node* ball = nullptr;
+        if (c.who == SlottedBallInFlight) gc.listBallSpawned.push_back(ball = g.scene().CreateNode("Ball"));
+        g.ts().Step();
+        // Out of the world: far below the ground, under no sea.
+        fallen->SetPosition(gc.currentMap->node()->position() + Vec3(0.f, -15.f, 0.f));
+        if (c.who == LastWild) {
+            // Draws other than 0 from here on: the level ends rather than chains to a fresh map.
+            uint64_t seed = 1;
+            auto ends = [](uint64_t sd) {
+                engine::Random r(sd);
+                for (int i = 0; i < 6; ++i)
+                    if (r.Range(0, 5) == 0) return false;
+                return true;
+            };
+            while (!ends(seed)) ++seed;
+            g.scene().random.Seed(seed);
+            EXPECT_TRUE(g.ts().StepUntil([&] { return UIManager::ins->currentScreen == ScreenX::SWin; }, 5.f));
+            continue;
+        }
+        g.ts().StepSeconds(0.5f);
+        EXPECT_FALSE(fallen->activeInHierarchy());
+        EXPECT_TRUE(std::none_of(gc.listPlayerMonster.begin(), gc.listPlayerMonster.end(),
+                                 [&](PlayerMonster* m) { return m->node() == fallen; }));
+        if (c.who != Slotless) {
+            EXPECT_EQ(slot->monsterSpawned, nullptr);
+            EXPECT_FALSE(slot->isSpawnedObj) << "back in its ball, ready to be thrown again";
+            EXPECT_FALSE(slot->IsDead());
+        }
+        if (ball) std::erase(gc.listBallSpawned, ball);
+    }
+}
+
+TEST(FallenMonsters, ABodyCarriesNoFallSpeedThroughTheGround) {
+    // Walked by its agent the body is set back on the mesh every frame while gravity pulls at
+    // it; a pooled body may come back from a fall. Either way it must carry no fall speed, or
+    // it goes through the ground once it stands still.
+    for (bool pooledFromAFall : {false, true}) {
+        SCOPED_TRACE(pooledFromAFall ? "a pooled body back from a fall" : "walked for a while");
+        NormalLevel g(5, "Pine Hollow");
+        g.Start();
+        auto& gc = g.gc();
+        g.ClearQuietly();
+        MonsterInfo* species = gc.FindMonster(5);
+        float ground = gc.currentMap->node()->position().y;
+        Vec3 at = gc.currentMap->node()->position() + Vec3(0.f, 0.f, -3.f);
+        gc.pathGraph->SamplePosition(at, 1.f, at);
+        engine::Node* n = gc.SpawnMonsterBuff(species, at, engine::Identity());
+        engine::Rigidbody* rb = n->GetComponent<MonsterInfo>()->rb;
+        if (pooledFromAFall) {
+            // Taken away mid-fall, as the sea's recall does.
+            rb->SetVelocity(Vec3(0.f, -60.f, 0.f));
+            std::erase(gc.listPlayerMonster, n->GetComponent<PlayerMonster>());
+            PoolPlayerMonster::pool->Despawn(n);
+            ASSERT_EQ(gc.SpawnMonsterBuff(species, at, engine::Identity()), n);
+        } else {
+            g.ts().StepSeconds(8.f);
+        }
+        EXPECT_LT(glm::length(rb->velocity()), 1.f);
+        auto* pm = n->GetComponent<PlayerMonster>();
+        ASSERT_TRUE(pm->pathAgent && pm->pathAgent->isOnMesh());
+        pm->pathAgent->maxSpeed = 0.f;  // held where it stands, as between boss rounds
+        gc.isPlaying = false;
+        float lowest = n->position().y;
+        g.ts().StepUntil([&] {
+            lowest = std::min(lowest, n->position().y);
+            return false;
+        }, 2.f);
+        EXPECT_GT(lowest, ground - 0.5f);
+    }
 }
