@@ -25,8 +25,6 @@ namespace autoplay {
 
 namespace {
 
-constexpr float kStall = 300.f;
-
 std::vector<int> BarIds() {
     std::vector<int> ids;
     if (!UIManager::ins || !UIManager::ins->monsterView) return ids;
@@ -187,7 +185,7 @@ Result Run(engine::Scene& scene, int levels, std::function<void()> step, std::FI
             if (UIManager::ins->currentScreen == ScreenX::SWin || gc.isLosing) return true;
             a.caught += Move(bot);
             return false;
-        }, kStall);
+        }, options.stallSeconds);
         if (!ended) {
             ReportStall(stderr);
             finish("stalled");

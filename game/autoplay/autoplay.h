@@ -34,6 +34,9 @@ struct RunOptions {
     bool countLevels = false;
     // With countLevels: stop as stuck once one level is lost this many times in a row (0: never).
     int maxTries = 0;
+    // A level that has not ended after this much game time stalls the run (its state is
+    // printed to stderr), so a run always ends.
+    float stallSeconds = 300.f;
     std::function<void(const Attempt&)> onAttempt;
 };
 

@@ -11,6 +11,7 @@
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
 #include "game/level/monster_view.h"
+#include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/ui/s_home.h"
 #include "game/ui/s_ingame.h"
@@ -113,4 +114,27 @@ TEST(WholeGame, ARestartInTheMiddleOfALevelLosesNothingSaved) {
     EXPECT_EQ(UIManager::ins->currentScreen, ScreenX::SHome);
     EXPECT_EQ(BarIds(), bar);
     EXPECT_EQ(again.gc().LoadMonsterCollection(), collection);
+}
+
+// A level that can never end (here every wild monster is held as if being caught, so nothing
+// fights it and it cannot be caught) ends the run as stalled after the given game time.
+TEST(WholeGame, ALevelThatCannotEndStopsTheRunAsStalled) {
+    GameFixture g(1);
+    g.SetInt(SS::checkFirstTimePlay, 0);
+    std::FILE* out = std::tmpfile();
+    autoplay::RunOptions options;
+    options.stallSeconds = 20.f;
+    double playedFrom = -1.0;
+    auto r = autoplay::Run(g.scene(), 1, [&] {
+        g.ts().Step();
+        auto& gc = g.gc();
+        if (!gc.isPlaying) return;
+        if (playedFrom < 0.0) playedFrom = g.scene().time.time;
+        for (EnemyMonster* e : gc.listEnemyMonster) e->info->isCatching = true;
+    }, out, options);
+    std::fclose(out);
+    EXPECT_TRUE(r.stalled);
+    EXPECT_EQ(r.won + r.lost, 0);
+    ASSERT_GE(playedFrom, 0.0);
+    EXPECT_LT(g.scene().time.time - playedFrom, 25.0) << "given up at the stall time, in game time";
 }
