@@ -176,6 +176,19 @@ out vec2 vUv;
 out vec4 vColor;
 void main() { vUv = aUv; vColor = aColor; gl_Position = uMVP * vec4(aPos, 1.0); })";
 
+// The small 3D image scaled up over the whole frame (a textured triangle: cheaper than a
+// scaling blit in software rasterisers).
+const char* kUpscaleVS = R"(#version 330 core
+layout(location=0) in vec2 aPos;
+out vec2 vUv;
+void main() { vUv = aPos * 0.5 + 0.5; gl_Position = vec4(aPos, 0.0, 1.0); })";
+
+const char* kUpscaleFS = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = texture(uTex, vUv); })";
+
 const char* kUiFS = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
@@ -247,7 +260,7 @@ struct FxVertex {
 }  // namespace
 
 struct Renderer::Impl {
-    Shader mesh, sky, sea, fx, ui;
+    Shader mesh, sky, sea, fx, ui, upscale;
     GLuint skyVao = 0, skyVbo = 0;
     struct GpuMesh {
         std::weak_ptr<Mesh> mesh;
@@ -277,6 +290,7 @@ struct Renderer::Impl {
         sea.id = Program(head + kLightingGLSL + kSeaVS, kMeshFS);
         fx.id = Program(kFxVS, kFxFS);
         ui.id = Program(kUiVS, kUiFS);
+        upscale.id = Program(kUpscaleVS, kUpscaleFS);
 
         float tri[6] = {-1.f, -1.f, 3.f, -1.f, -1.f, 3.f};
         glGenVertexArrays(1, &skyVao);
@@ -318,16 +332,20 @@ struct Renderer::Impl {
         if (sceneFbo && sceneW == w && sceneH == h) return;
         if (!sceneFbo) {
             glGenFramebuffers(1, &sceneFbo);
-            glGenRenderbuffers(1, &sceneColor);
+            glGenTextures(1, &sceneColor);
             glGenRenderbuffers(1, &sceneDepth);
         }
-        glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindTexture(GL_TEXTURE_2D, sceneColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
         sceneW = w;
         sceneH = h;
@@ -336,8 +354,8 @@ struct Renderer::Impl {
     ~Impl() {
         if (sceneFbo) {
             glDeleteFramebuffers(1, &sceneFbo);
-            GLuint rbs[2] = {sceneColor, sceneDepth};
-            glDeleteRenderbuffers(2, rbs);
+            glDeleteTextures(1, &sceneColor);
+            glDeleteRenderbuffers(1, &sceneDepth);
         }
         for (auto& [id, g] : meshes) {
             glDeleteVertexArrays(1, &g.vao);
@@ -354,7 +372,7 @@ struct Renderer::Impl {
         GLuint bufs[4] = {skyVbo, fxVbo, uiVbo, uiIbo};
         glDeleteBuffers(4, bufs);
         if (!pages.empty()) glDeleteTextures(GLsizei(pages.size()), pages.data());
-        for (GLuint p : {mesh.id, sky.id, sea.id, fx.id, ui.id}) glDeleteProgram(p);
+        for (GLuint p : {mesh.id, sky.id, sea.id, fx.id, ui.id, upscale.id}) glDeleteProgram(p);
     }
 
     GpuMesh* Upload(const MeshPtr& m) {
@@ -776,11 +794,16 @@ void Renderer::DrawFrame(int w, int h) {
         while (firstSharp < screenCanvases.size() && screenCanvases[firstSharp]->overScene)
             drawUi(screenCanvases[firstSharp++], ortho, float(sw) / float(w));
         glDisable(GL_SCISSOR_TEST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, I.sceneFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(outFbo));
-        glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glDisable(GL_BLEND);
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(outFbo));
         glViewport(0, 0, w, h);
+        glUseProgram(I.upscale.id);
+        I.upscale.I("uTex", 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, I.sceneColor);
+        glBindVertexArray(I.skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
     }
 
     // Screen-space UI on top.
