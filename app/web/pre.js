@@ -36,6 +36,22 @@ Module.preRun.push(function () {
       Module.ccall('velmora_storage_flushed', null, ['number', 'string'], [quota ? 1 : 0, reason]);
     } catch (e) {}
   }
+  // The browser answers the storage between animation frames, and a flush takes dozens of
+  // answers: with slow frames (a busy GPU) it took seconds, while a reload would lose the write.
+  // The game's loop stops for the flush instead, a few milliseconds, at most half a second.
+  function hold() {
+    if (typeof Browser === 'undefined' || !Browser.mainLoop.func || !Browser.mainLoop.scheduler) return null;
+    Module.pauseMainLoop();
+    var h = { done: false };
+    h.timer = setTimeout(function () { release(h); }, 500);
+    return h;
+  }
+  function release(h) {
+    if (!h || h.done) return;
+    h.done = true;
+    clearTimeout(h.timer);
+    Module.resumeMainLoop();
+  }
   // Durable writes asked for and not yet in the browser's storage.
   Module.velmoraPendingWrites = function () { return requested - flushed; };
   Module.velmoraFlush = function (internal) {
@@ -47,7 +63,9 @@ Module.preRun.push(function () {
     if (running) { again = true; return; }
     running = true;
     inFlight = requested;
+    var held = hold();
     FS.syncfs(false, function (err) {
+      release(held);
       running = false;
       // A file removed while the flush ran (a journal, say): the next flush sees the folder as it is.
       if (err && err.errno === 44 && retries < 5) { retries++; again = true; err = null; }

@@ -82,6 +82,7 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_state() {
     j["popup"] = kPopups[std::clamp(int(ui->currentPopup), 0, int(std::size(kPopups)) - 1)];
     j["playing"] = gc->isPlaying;
     j["catching"] = gc->isCatching;
+    j["choosingBuff"] = gc->isChoosingBuff;
     j["tutorial"] = gc->tutorialLevel != 0;
     j["level"] = gc->prefs ? gc->prefs->GetInt(game::StaticString::saveLevel) : 0;
     j["buttons"] = nlohmann::json::object();
