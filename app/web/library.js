@@ -9,4 +9,5 @@ mergeInto(LibraryManager.library, {
   // SDL's audio calls these page-runtime helpers.
   velmora_started__deps: ['$autoResumeAudioContext', '$dynCall'],
   velmora_started: function () { if (Module.velmoraStarted) Module.velmoraStarted(); },
+  velmora_start_failed: function (why) { if (Module.velmoraStartFailed) Module.velmoraStartFailed(UTF8ToString(why)); },
 });

@@ -30,6 +30,8 @@ extern "C" {
 void velmora_frame_cost(double ms);
 // page script: the loading bar ends, the canvas shows.
 void velmora_started();
+// page script: the game cannot start; the loading screen says why instead of waiting on.
+void velmora_start_failed(const char* why);
 void velmora_count_frame();  // state_web.cpp
 }
 
@@ -110,12 +112,14 @@ int main() {
     }
     if (!g->runtime) {
         engine::log::Error("velmora: {}", error);
+        velmora_start_failed(error.c_str());
         return 1;
     }
     engine::WindowConfig cfg;
     g->window = engine::Window::Create(cfg, error);
     if (!g->window) {
         engine::log::Error("velmora: {}", error);
+        velmora_start_failed(error.c_str());
         return 2;
     }
     auto& events = engine::ui::EventSystem::Of(*g->scene);
