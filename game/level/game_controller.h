@@ -120,6 +120,11 @@ public:
     // buff monster last brought onto the field.
     MonsterInfo* monsterBuff = nullptr;
     engine::Node* buffMonster = nullptr;
+    // The buff card's monster for a boss level, brought in at its first round.
+    void KeepBuffForBoss(MonsterInfo* monster) { monsterBuff = monster; }
+    // The buff card's monster comes onto the field at the map's buff place, slotless, with the
+    // burst of a ball's release; nothing without a map or a buff place.
+    void BringInBuffMonster(MonsterInfo* monster);
 
     // What the screens may change of that state, by name.
     // The level's start as the analytics see it: its mode, kind and number, at the time now.

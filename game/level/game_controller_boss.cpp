@@ -115,12 +115,7 @@ void GameController::StartBossRound() {
         return;
     }
     bool firstRound = currentBoss && currentBoss->bossRound == 1;
-    if (firstRound && prefs && prefs->GetInt(SS::saveBuff) == 4 && monsterBuff && currentMap && currentMap->monsterBuffPos) {
-        Vec3 at = currentMap->monsterBuffPos->position();
-        if (player && player->freeMonsterFX && PoolVFX::pool)
-            if (engine::Node* fx = PoolVFX::pool->Spawn(player->freeMonsterFX, at, engine::Identity())) PoolVFX::pool->Despawn(fx, 2.f);
-        buffMonster = SpawnMonsterBuff(monsterBuff, at, engine::Identity());
-    }
+    if (firstRound && prefs && prefs->GetInt(SS::saveBuff) == 4 && monsterBuff) BringInBuffMonster(monsterBuff);
     if (bar && bar->allBallButton.size() > 1) bar->allBallButton[1]->ChooseMonster(false);
 }
 

@@ -43,6 +43,14 @@ engine::Node* GameController::SpawnPlayerMonster(MonsterInfo* monster, engine::V
     return pm->node();
 }
 
+void GameController::BringInBuffMonster(MonsterInfo* monster) {
+    if (!monster || !currentMap || !currentMap->monsterBuffPos) return;
+    engine::Vec3 at = currentMap->monsterBuffPos->position();
+    if (player && player->freeMonsterFX && PoolVFX::pool)
+        if (engine::Node* fx = PoolVFX::pool->Spawn(player->freeMonsterFX, at, engine::Identity())) PoolVFX::pool->Despawn(fx, 2.f);
+    buffMonster = SpawnMonsterBuff(monster, at, engine::Identity());
+}
+
 engine::Node* GameController::SpawnMonsterBuff(MonsterInfo* monster, engine::Vec3 pos, engine::Quat rot) {
     PlayerMonster* pm = FromPool(monster, pos, rot);
     if (!pm) return nullptr;

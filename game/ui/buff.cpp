@@ -114,26 +114,19 @@ void Buff::Settle() {
     SHome* home = UIManager::ins ? UIManager::ins->home() : nullptr;
     MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
     int kind = gc->LevelKind();
-    gc->isChoosingBuff = false;
+    gc->EndBuffChoice();
     // The field comes back now; a boss level's intro switches it off again until play begins.
     if (hud && hud->touchField) hud->touchField->SetEnabled(true);
     if (kind == 2 || kind == 1) {
         if (kind == 1 && bar) bar->SetSlotsInteractable(false);
         if (home) {
-            gc->monsterBuff = monsterBuff;
+            gc->KeepBuffForBoss(monsterBuff);
             home->IntroSpecialMap();
         }
     } else {
         if (bar) bar->SetSlotsInteractable(true);
-        gc->isPlaying = true;
-        if (thisBuff == 4 && monsterBuff && gc->currentMap && gc->currentMap->monsterBuffPos) {
-            engine::Vec3 at = gc->currentMap->monsterBuffPos->position();
-            if (gc->player && gc->player->freeMonsterFX && PoolVFX::pool)
-                if (engine::Node* fx = PoolVFX::pool->Spawn(gc->player->freeMonsterFX, at, engine::Identity()))
-                    PoolVFX::pool->Despawn(fx, 2.f);
-            engine::Node* m = gc->SpawnMonsterBuff(monsterBuff, at, engine::Identity());
-            if (hud) gc->buffMonster = m;
-        }
+        gc->StartPlaying();
+        if (thisBuff == 4) gc->BringInBuffMonster(monsterBuff);
     }
     if (button) button->SetInteractable(false);
 }
