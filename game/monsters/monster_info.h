@@ -79,6 +79,7 @@ protected:
     void OnUpdate() override;
 
 private:
+    bool fellOut_ = false;  // below the map and already on its way out
     // The sea: one of the player's monsters goes back into its slot (or dies without one), a
     // wild one dies.
     void LeaveTheMap();

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/anim/animator.h"
+#include "engine/core/log.h"
 #include "engine/nav/path_agent.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/physics_world.h"
@@ -97,12 +98,19 @@ void MonsterInfo::OnUpdate() {
     auto* agent = node()->GetComponent<engine::PathAgent>();
     if (rb && agent && agent->isOnMesh() && rb->velocity() != engine::Vec3(0.f)) rb->SetVelocity(engine::Vec3(0.f));
 
-    if (!BelowTheMap()) return;
+    if (!BelowTheMap()) {
+        fellOut_ = false;
+        return;
+    }
+    if (fellOut_) return;  // on its way out already
+    fellOut_ = true;
     // Fallen out of the world: as the sea. The slot may refuse to choose (a ball in flight, the
     // catch beam up), but a monster down there cannot wait for it.
     auto* pm = node()->GetComponent<PlayerMonster>();
     bool mine = pm && node()->CompareTag("Player Monster");
-    if (mine && pm->onDespawn) return;
+    const engine::Vec3 p = node()->position();
+    engine::log::Info("{} fell out of the world at ({:.1f}, {:.1f}, {:.1f}); {}", monsterName, p.x, p.y, p.z,
+                      mine && pm->btnControllThisMonster ? "back into its slot" : "it dies");
     LeaveTheMap();
     if (mine && !pm->onDespawn && pm->btnControllThisMonster && node()->activeInHierarchy())
         pm->btnControllThisMonster->TakeBack();
