@@ -121,8 +121,15 @@ void GameController::ActionWinNormal() {
     SpawnWave(s.random.Range(1, 4), ReadInt(LevelTypeRow(), 13), GetKindOfMonster());
 
     for (PlayerMonster* pm : std::vector(listPlayerMonster)) {
-        if (pm->btnControllThisMonster) pm->btnControllThisMonster->ChooseMonster(false);
-        else pm->OnDespawn(false);
+        BtnChoseMonster* slot = pm->btnControllThisMonster;
+        if (!slot) {
+            pm->OnDespawn(false);
+            continue;
+        }
+        slot->ChooseMonster(false);
+        // The slot may refuse (a ball in flight, the catch beam up), but the monster must not
+        // stay on the map being left: it goes once the avatar lands, with the ground under it.
+        if (pm->node()->activeInHierarchy() && !pm->onDespawn) slot->TakeBack();
     }
 
     isMoving = true;

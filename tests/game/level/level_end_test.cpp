@@ -303,3 +303,30 @@ TEST(FallenMonsters, ABodyCarriesNoFallSpeedThroughTheGround) {
         EXPECT_GT(lowest, ground - 0.5f);
     }
 }
+
+TEST(ChainedMap, TheBarsMonstersComeAlongEvenWhileABallIsInFlight) {
+    NormalLevel g;
+    MonsterView* bar = UIManager::ins->monsterView;
+    MonsterInfo* species = g.gc().FindMonster(5);
+    bar->AddMonsterToBtn(species->monsterName, 5, species->avatar[0], bar->allBallButton[1]);
+    g.Start();
+    auto& gc = g.gc();
+    g.ClearQuietly();
+    BtnChoseMonster* slot = bar->allBallButton[1];
+    gc.currentBtnChoseMonster = slot;
+    slot->isSpawnedObj = true;
+    engine::Node* mine = gc.SpawnPlayerMonster(species, gc.currentMap->node()->position() + Vec3(0.f, 0.f, -3.f), engine::Identity());
+    engine::Node* ball = g.scene().CreateNode("Ball");
+    gc.listBallSpawned.push_back(ball);  // the slot refuses to be chosen meanwhile
+    uint64_t seed = 1;
+    while (engine::Random(seed).Range(0, 5) != 0) ++seed;  // a first draw of 0 chains
+    g.scene().random.Seed(seed);
+    gc.ActionWinNormal();
+    ASSERT_TRUE(gc.isMoving);
+    EXPECT_EQ(slot->monsterSpawned, nullptr);
+    EXPECT_FALSE(slot->isSpawnedObj) << "back in its ball, ready to be thrown on the new map";
+    g.ts().StepSeconds(0.3f);
+    EXPECT_FALSE(mine->activeInHierarchy());
+    EXPECT_TRUE(gc.listPlayerMonster.empty());
+    std::erase(gc.listBallSpawned, ball);
+}
