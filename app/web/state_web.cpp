@@ -20,7 +20,7 @@
 #include "game/data/static_string.h"
 #include "game/foundation/kerno.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/monster_util.h"

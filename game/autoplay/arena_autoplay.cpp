@@ -7,7 +7,7 @@
 #include "game/autoplay/player_bot.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/ui/p_change_info.h"
 #include "game/ui/s_arena.h"
@@ -50,7 +50,7 @@ bool FillTeam(PlayerBot& bot) {
     if (!bot.StepUntil([] { return Ui().currentPopup == Popup::PChangeInfo; }, 2.f)) return false;
     bot.StepSeconds(0.5f);
     for (BtnChoseMonster* b : Ui().monsterView->allBallButton)
-        if (b->IDMonster > 0 && b->thisBtn) bot.Tap(b->thisBtn->node());
+        if (b->slot->IDMonster > 0 && b->thisBtn) bot.Tap(b->thisBtn->node());
     engine::Node* save = Find(Ui().pChangeInfo, "imgBG/btnSaveChange");
     if (!save) return false;
     bot.Tap(save);

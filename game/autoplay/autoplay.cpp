@@ -13,7 +13,7 @@
 #include "game/player/boss_controller.h"
 #include "game/player/player_controller.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/ui/s_home.h"
@@ -29,7 +29,7 @@ std::vector<int> BarIds() {
     std::vector<int> ids;
     if (!UIManager::ins || !UIManager::ins->monsterView) return ids;
     for (auto* slot : UIManager::ins->monsterView->allBallButton)
-        if (slot->IDMonster > 0) ids.push_back(slot->IDMonster);
+        if (slot->slot->IDMonster > 0) ids.push_back(slot->slot->IDMonster);
     return ids;
 }
 
@@ -51,7 +51,7 @@ int Move(PlayerBot& bot) {
     UIManager* ui = UIManager::ins;
     if (ui->currentPopup == Popup::PTutorial4) {
         for (auto* slot : ui->monsterView->allBallButton)
-            if (slot->IDMonster > 0) {
+            if (slot->slot->IDMonster > 0) {
                 bot.Tap(slot->thisBtn ? slot->thisBtn->node() : slot->node());
                 break;
             }
@@ -83,7 +83,7 @@ int Move(PlayerBot& bot) {
     // The strongest monster in the bar goes out first.
     BtnChoseMonster* ready = nullptr;
     for (int id : BarIds())
-        if (BtnChoseMonster* s = bot.SlotWith(id); s && (!ready || Power(gc, id) > Power(gc, ready->IDMonster))) ready = s;
+        if (BtnChoseMonster* s = bot.SlotWith(id); s && (!ready || Power(gc, id) > Power(gc, ready->slot->IDMonster))) ready = s;
     // The catch goes for the wild monster that ends strongest.
     EnemyMonster* prize = nullptr;
     for (EnemyMonster* e : gc.listEnemyMonster)
@@ -141,8 +141,8 @@ void ReportStall(std::FILE* err) {
                      m->pathAgent && m->pathAgent->isOnMesh(), m->btnControllThisMonster != nullptr);
     }
     for (auto* slot : ui->monsterView->allBallButton)
-        if (slot->IDMonster > 0)
-            std::fprintf(err, "  slot %d dead=%d out=%d\n", slot->IDMonster, slot->IsDead(), slot->monsterSpawned != nullptr);
+        if (slot->slot->IDMonster > 0)
+            std::fprintf(err, "  slot %d dead=%d out=%d\n", slot->slot->IDMonster, slot->IsDead(), slot->slot->monsterSpawned != nullptr);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/monster_util.h"
@@ -151,7 +151,7 @@ int PlayerBot::PrepareAtHome() {
         std::vector<BtnChoseMonster*> slots;
         for (size_t i = 1; i < bar->allBallButton.size(); ++i)
             if (bar->allBallButton[i]->IsUnlocked()) {
-                ids.push_back(bar->allBallButton[i]->IDMonster);
+                ids.push_back(bar->allBallButton[i]->slot->IDMonster);
                 slots.push_back(bar->allBallButton[i]);
             }
         int weakest = SlotToFree(gc, ids, gc.GetKindOfMonster());
@@ -181,7 +181,7 @@ int PlayerBot::RecallHurt() {
     progress_ = seen;
     int recalled = 0;
     for (PlayerMonster* m : std::vector<PlayerMonster*>(gc.listPlayerMonster)) {
-        BtnChoseMonster* slot = m->btnControllThisMonster;
+        BtnChoseMonster* slot = UIManager::ins->monsterView->EntryOf(m->btnControllThisMonster);
         if (!slot || m->onDespawn || !m->info || slot->IsDead()) continue;
         double since = now;
         for (const Progress& p : progress_)
@@ -191,15 +191,15 @@ int PlayerBot::RecallHurt() {
         bool hurt = h <= 0.5f * M && h > 0.25f * M;
         if (!stuck && !hurt) continue;
         // The slot whose ball the hand holds ignores a second tap: another slot first.
-        if (gc.currentBtnChoseMonster == slot)
+        if (gc.currentBtnChoseMonster == slot->slot)
             for (BtnChoseMonster* other : UIManager::ins->monsterView->allBallButton)
                 if (other != slot && other != UIManager::ins->monsterView->allBallButton[0] && other->IsUnlocked() &&
-                    !other->IsDead() && !other->monsterSpawned) {
+                    !other->IsDead() && !other->slot->monsterSpawned) {
                     TapSlot(other);
                     break;
                 }
         TapSlot(slot);
-        if (slot->monsterSpawned == nullptr) ++recalled;
+        if (slot->slot->monsterSpawned == nullptr) ++recalled;
         if (!gc.listBallSpawned.empty() || gc.isCatching) break;
     }
     return recalled;
@@ -209,14 +209,14 @@ BtnChoseMonster* PlayerBot::EmptySlot() {
     auto& slots = UIManager::ins->monsterView->allBallButton;
     int level = GC().LevelNumber();
     for (size_t i = 1; i < slots.size(); ++i)
-        if (slots[i]->IDMonster <= 0 && slots[i]->unlockAtLevel <= level && !slots[i]->IsDead()) return slots[i];
+        if (slots[i]->slot->IDMonster <= 0 && slots[i]->slot->unlockAtLevel <= level && !slots[i]->IsDead()) return slots[i];
     return nullptr;
 }
 
 BtnChoseMonster* PlayerBot::SlotWith(int ID) {
     auto& slots = UIManager::ins->monsterView->allBallButton;
     for (size_t i = 1; i < slots.size(); ++i)
-        if (slots[i]->IDMonster == ID && !slots[i]->IsDead() && !slots[i]->monsterSpawned) return slots[i];
+        if (slots[i]->slot->IDMonster == ID && !slots[i]->IsDead() && !slots[i]->slot->monsterSpawned) return slots[i];
     return nullptr;
 }
 
@@ -320,7 +320,7 @@ bool PlayerBot::Catch(EnemyMonster* target, float maxSeconds) {
     if (!started || !gc.isCatching) return false;
     StepUntil([&] { return !gc.isCatching; }, maxSeconds);
     StepSeconds(0.2f);
-    return slot->IDMonster == id;
+    return slot->slot->IDMonster == id;
 }
 
 bool PlayerBot::ThrowAt(BtnChoseMonster* slot, EnemyMonster* target, float maxSeconds) {
@@ -347,7 +347,7 @@ int PlayerBot::EvolveBar(float maxSecondsEach) {
     for (bool again = true; again;) {
         again = false;
         for (BtnChoseMonster* slot : ui->monsterView->allBallButton) {
-            if (!slot->btnEvolve || !slot->btnEvolve->node()->activeInHierarchy() || slot->IDMonster <= 0) continue;
+            if (!slot->btnEvolve || !slot->btnEvolve->node()->activeInHierarchy() || slot->slot->IDMonster <= 0) continue;
             TapSlot(slot, slot->btnEvolve->node());
             if (!GC().isEvolving) continue;
             if (!StepUntil([&] { return !GC().isEvolving && ui->currentScreen == ScreenX::SHome; }, maxSecondsEach)) return evolved;

@@ -31,7 +31,7 @@ class MonsterInfo;
 class BossController;
 class HandEvents;
 class UIHealthBar;
-class BtnChoseMonster;
+class TeamSlot;
 
 // The spin wheel's machine in the world: built from its templates on each visit, with the
 // loose balls that tumble in its bowl.
@@ -47,7 +47,7 @@ struct SpinMachine {
 struct ExchangeOffer {
     MonsterInfo* yours = nullptr;
     MonsterInfo* offered = nullptr;
-    BtnChoseMonster* slot = nullptr;
+    TeamSlot* slot = nullptr;
 };
 
 class GameController : public Kerno::KernoBehaviour {
@@ -105,7 +105,7 @@ public:
     std::vector<engine::ui::SpritePtr> allAvatar;
     MapController* currentMap = nullptr;
     int chosenMonster = -1;
-    BtnChoseMonster* currentBtnChoseMonster = nullptr;
+    TeamSlot* currentBtnChoseMonster = nullptr;  // the team's chosen slot
     engine::ui::SpritePtr whiteHealthBar;
     std::vector<engine::Node*> tempFX;               // configured, not used
     float timeStartLevel = 0.f;
@@ -233,7 +233,7 @@ public:
     // `monster` is the catalogue prototype; each returns the new monster's node.
     engine::Node* SpawnPlayerMonster(MonsterInfo* monster, engine::Vec3 pos, engine::Quat rot);
     engine::Node* SpawnPlayerMonster(MonsterInfo* monster, engine::Vec3 pos, engine::Quat rot,
-                                     BtnChoseMonster* _btnControllThisMonster);
+                                     TeamSlot* _btnControllThisMonster);
     engine::Node* SpawnMonsterBuff(MonsterInfo* monster, engine::Vec3 pos, engine::Quat rot);
     engine::Node* InstantiatePlayerMonster(MonsterInfo* monster, engine::Vec3 pos, engine::Quat rot);
     // Throws the team without aiming: the arena team, else the first five living bar monsters.

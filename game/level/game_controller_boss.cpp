@@ -7,21 +7,20 @@
 #include "game/data/static_string.h"
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/level/team.h"
 #include "game/monsters/monster_info.h"
 #include "game/player/boss_ball.h"
 #include "game/player/boss_controller.h"
 #include "game/player/monster_ball.h"
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"
-#include "game/ui/ui_manager.h"
 
 using engine::Vec3;
 using SS = game::StaticString;
 
 namespace {
 
-MonsterView* Bar() { return UIManager::ins ? UIManager::ins->monsterView : nullptr; }
+Team* Bar() { return Team::ins; }
 
 void Play(const std::string& name) {
     if (AudioManager::ins) AudioManager::ins->PlayOther(name, 1.f);
@@ -52,11 +51,11 @@ void GameController::BossPlay(const std::string& state) {
 }
 
 void GameController::RecallPlayerMonsters() {
-    MonsterView* bar = Bar();
+    Team* bar = Bar();
     if (!bar) return;
-    for (size_t i = 1; i < bar->allBallButton.size(); ++i) {
-        BtnChoseMonster* b = bar->allBallButton[i];
-        if (b->IDMonster != -1 && !b->IsDead()) b->ChooseMonster(false);
+    for (size_t i = 1; i < bar->size(); ++i) {
+        TeamSlot* b = bar->Slot(i);
+        if (b->IDMonster != -1 && !b->IsDead()) bar->Choose(b, false);
     }
 }
 
@@ -68,12 +67,7 @@ engine::Routine GameController::IEBossIntro() {
     ShowSkip(*this, false);
     isMoving = true;
     co_await engine::WaitSeconds(0.1f);
-    if (MonsterView* bar = Bar())
-        for (size_t i = 1; i < bar->allBallButton.size(); ++i) {
-            BtnChoseMonster* b = bar->allBallButton[i];
-            if (b->btnFreeMonster) b->btnFreeMonster->node()->SetActive(false);
-            if (b->btnEvolve) b->btnEvolve->node()->SetActive(false);
-        }
+    if (Team* bar = Bar()) bar->HideSlotTools();
     Vec3 home = player ? player->node()->position() : Vec3(0.f);
     std::vector<engine::Node*> cams = currentMap ? currentMap->camPos : std::vector<engine::Node*>{};
     Vec3 cam0 = MapPoint(cams, 0, home), cam1 = MapPoint(cams, 1, home);
@@ -108,7 +102,7 @@ void GameController::StartBossRound() {
     HudInput(true);
     Play("Bell");
     if (listEnemyMonster.empty()) CheckWin();
-    MonsterView* bar = Bar();
+    Team* bar = Bar();
     if (bar) bar->SetSlotsInteractable(true);
     if (kind == 2) {
         if (player && player->animator) player->animator->SetTrigger("AutoThrow");
@@ -116,7 +110,7 @@ void GameController::StartBossRound() {
     }
     bool firstRound = currentBoss && currentBoss->bossRound == 1;
     if (firstRound && prefs && prefs->GetInt(SS::saveBuff) == 4 && monsterBuff) BringInBuffMonster(monsterBuff);
-    if (bar && bar->allBallButton.size() > 1) bar->allBallButton[1]->ChooseMonster(false);
+    if (bar && bar->size() > 1) bar->Choose(bar->Slot(1), false);
 }
 
 void GameController::ActionWinSpecial() {

@@ -10,7 +10,7 @@
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
 #include "game/foundation/game_events.h"
-#include "game/level/monster_view.h"
+#include "game/level/team.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/player_monster.h"
@@ -20,7 +20,6 @@
 #include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
 #include "engine/render/components.h"
-#include "game/ui/ui_manager.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/widgets.h"
 
@@ -245,14 +244,14 @@ void GameController::LoadExchangeMap() {
 }
 
 void GameController::GetMonsterToExchange() {
-    MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
+    Team* bar = Team::ins;
     if (!bar || !currentMap || currentMap->enemiesPos.size() < 2) return;
-    std::vector<BtnChoseMonster*> held;
-    for (size_t i = 1; i < bar->allBallButton.size(); ++i)
-        if (bar->allBallButton[i] && bar->allBallButton[i]->IDMonster > 0) held.push_back(bar->allBallButton[i]);
+    std::vector<TeamSlot*> held;
+    for (size_t i = 1; i < bar->size(); ++i)
+        if (bar->Slot(i)->IDMonster > 0) held.push_back(bar->Slot(i));
     if (held.empty()) return;
     engine::Scene& s = *node()->scene();
-    BtnChoseMonster* slot = held[size_t(s.random.Range(0, int(held.size())))];
+    TeamSlot* slot = held[size_t(s.random.Range(0, int(held.size())))];
     int m = slot->IDMonster;
     exchangeOffer.slot = slot;
     engine::TemplatePtr fx = player ? player->freeMonsterFX : nullptr;
@@ -407,14 +406,14 @@ void GameController::ResetAnimTrigger() {
 }
 
 void GameController::SaveMonsterView() {
-    if (!UIManager::ins || !UIManager::ins->monsterView) return;
-    MonsterView::Access a(*UIManager::ins->monsterView);
+    if (!Team::ins) return;
+    Team::Access a(*Team::ins);
     data().SaveMonsterView(a);
 }
 
 void GameController::LoadMonsterView() {
-    if (!UIManager::ins || !UIManager::ins->monsterView) return;
-    MonsterView::Access a(*UIManager::ins->monsterView);
+    if (!Team::ins) return;
+    Team::Access a(*Team::ins);
     data().LoadMonsterView(a);
 }
 

@@ -4,12 +4,11 @@
 #include "game/data/static_string.h"
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/level/team.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/player_monster.h"
 #include "game/player/player_ball_auto.h"
 #include "game/player/player_controller.h"
-#include "game/ui/ui_manager.h"
 
 using SS = game::StaticString;
 
@@ -36,7 +35,7 @@ engine::Node* GameController::SpawnPlayerMonster(MonsterInfo* monster, engine::V
 }
 
 engine::Node* GameController::SpawnPlayerMonster(MonsterInfo* monster, engine::Vec3 pos, engine::Quat rot,
-                                                  BtnChoseMonster* _btnControllThisMonster) {
+                                                  TeamSlot* _btnControllThisMonster) {
     PlayerMonster* pm = FromPool(monster, pos, rot);
     if (!pm) return nullptr;
     pm->AutoOnSpawn(_btnControllThisMonster);
@@ -70,7 +69,7 @@ engine::Node* GameController::InstantiatePlayerMonster(MonsterInfo* monster, eng
 
 void GameController::AutoThrowMonster() {
     if (!player || !player->attackPos || !currentMap || !PoolMonsterBall::pool || monsterBall.size() < 4) return;
-    auto throwOne = [&](int ID, size_t place, BtnChoseMonster* slot) {
+    auto throwOne = [&](int ID, size_t place, TeamSlot* slot) {
         MonsterInfo* m = FindMonster(ID);
         if (!m || place >= currentMap->playerMonsterPos.size() || !currentMap->playerMonsterPos[place]) return;
         engine::Node* proto = monsterBall[m->IDMonsterEvolve <= 0 ? 3 : 2];
@@ -87,14 +86,14 @@ void GameController::AutoThrowMonster() {
         }
         return;
     }
-    MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
+    Team* bar = Team::ins;
     if (!bar) return;
     // The team is the first five living bar monsters; a later round throws only those that are
     // not still fighting, so every monster on the field keeps its slot.
     size_t team = 0;
-    for (size_t i = 1; i < bar->allBallButton.size() && team < 5; ++i) {
-        BtnChoseMonster* slot = bar->allBallButton[i];
-        if (!slot || slot->IDMonster <= 0 || slot->text() == "X") continue;
+    for (size_t i = 1; i < bar->size() && team < 5; ++i) {
+        TeamSlot* slot = bar->Slot(i);
+        if (!slot || slot->IDMonster <= 0 || slot->crossed) continue;
         engine::Node* out = slot->monsterSpawned;
         bool onField = out && out->IsAlive() && out->activeInHierarchy();
         if (!onField) throwOne(slot->IDMonster, team, slot);

@@ -9,7 +9,7 @@
 #include "game/data/static_string.h"
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/level/team.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/player_monster.h"
 #include "game/player/catch_beam.h"
@@ -17,7 +17,6 @@
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"
 #include "game/services/manager_ads.h"
-#include "game/ui/ui_manager.h"
 
 using engine::Vec3;
 using SS = game::StaticString;
@@ -50,7 +49,7 @@ void Interstitial(const std::string& placement, std::function<void()> then) {
     else then();
 }
 
-MonsterView* Bar() { return UIManager::ins ? UIManager::ins->monsterView : nullptr; }
+Team* Bar() { return Team::ins; }
 
 // End of a won map: the avatar cheers, then the win screen (after an interstitial on the
 // main line).
@@ -121,15 +120,17 @@ void GameController::ActionWinNormal() {
     SpawnWave(s.random.Range(1, 4), ReadInt(LevelTypeRow(), 13), GetKindOfMonster());
 
     for (PlayerMonster* pm : std::vector(listPlayerMonster)) {
-        BtnChoseMonster* slot = pm->btnControllThisMonster;
+        TeamSlot* slot = pm->btnControllThisMonster;
+        Team* team = Bar();
         if (!slot) {
             pm->OnDespawn(false);
             continue;
         }
-        slot->ChooseMonster(false);
+        if (!team) continue;
+        team->Choose(slot, false);
         // The slot may refuse (a ball in flight, the catch beam up), but the monster must not
         // stay on the map being left: it goes once the avatar lands, with the ground under it.
-        if (pm->node()->activeInHierarchy() && !pm->onDespawn) slot->TakeBack();
+        if (pm->node()->activeInHierarchy() && !pm->onDespawn) team->TakeBack(slot);
     }
 
     isMoving = true;
@@ -153,15 +154,11 @@ void GameController::ActionWinNormal() {
             preMap = nullptr;
             UpdateAStar();
             isMoving = false;
-            MonsterView* bar = Bar();
-            if (!bar || bar->allBallButton.size() < 2) return;
-            auto& slots = bar->allBallButton;
-            for (size_t i = 1; i < slots.size(); ++i) {
-                auto* img = slots[i]->ButtonImage();
-                bool red = img && img->color == engine::Color(1.f, 0.f, 0.f, 1.f);
-                if (!red && slots[i]->IDMonster != -1) slots[i]->ChooseMonster(false);
-            }
-            slots[1]->ChooseMonster(false);
+            Team* bar = Bar();
+            if (!bar || bar->size() < 2) return;
+            for (size_t i = 1; i < bar->size(); ++i)
+                if (!bar->Slot(i)->red && bar->Slot(i)->IDMonster != -1) bar->Choose(bar->Slot(i), false);
+            bar->Choose(bar->Slot(1), false);
         });
     });
 }

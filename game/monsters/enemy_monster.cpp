@@ -16,14 +16,13 @@
 #include "game/foundation/pools.h"
 #include "game/foundation/tutorial_progress.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/level/team.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/monster_util.h"
 #include "game/monsters/player_monster.h"
 #include "game/player/player_controller.h"
 #include "game/player/projectile_mover.h"
 #include "game/services/audio_manager.h"
-#include "game/ui/ui_manager.h"
 
 using engine::Vec3;
 using SS = game::StaticString;
@@ -312,7 +311,7 @@ void EnemyMonster::ResolveHit(const std::weak_ptr<engine::Component>& weakTarget
         if (auto* tp = TutorialProgress::Find(*node()->scene())) tp->playerMonsterHurt.Emit(t);
     auto* pm = t->node()->GetComponent<PlayerMonster>();
     if (t->health <= 0.f && pm && !pm->onDespawn) {
-        if (pm->btnControllThisMonster) pm->btnControllThisMonster->MarkDead();
+        if (pm->btnControllThisMonster && Team::ins) Team::ins->MarkDead(pm->btnControllThisMonster);
         pm->OnDespawn(true);
         StartRoutine(IERetargetAfterKill());
     }
@@ -332,7 +331,7 @@ void EnemyMonster::OnCatching() {
     SetState(EnemyMonsterState::Run);
     info->isCatching = true;
     gameController->isCatching = true;
-    if (UIManager::ins && UIManager::ins->monsterView) UIManager::ins->monsterView->SetSlotsInteractable(false);
+    if (Team::ins) Team::ins->SetSlotsInteractable(false);
     StartRoutine(IECatch());
 }
 
@@ -389,14 +388,8 @@ void EnemyMonster::CatchSuccessful() {
     if (gameController->player && gameController->player->animator)
         gameController->player->animator->SetTrigger("CatchSuccessful");
     PlaySound("Caught", 1.f);
-    MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
-    if (bar) {
-        bar->AddMonsterToBtn(info->monsterName, info->ID, info->avatar[0], nullptr);
-        if (auto* slot = gameController->currentBtnChoseMonster) {
-            slot->OnSpawn();
-            if (slot->catchEffect) slot->catchEffect->Play();
-        }
-    }
+    Team* bar = Team::ins;
+    if (bar) bar->Catch(info);
     gameController->SaveMonsterCollection(info->ID);
     gameController->SaveMonsterView();
     info->isCatching = false;
@@ -418,7 +411,7 @@ engine::Routine EnemyMonster::IEAfterCaught() {
 void EnemyMonster::CatchFail(float resizeTime) {
     info->isCatching = false;
     gameController->isCatching = false;
-    if (UIManager::ins && UIManager::ins->monsterView) UIManager::ins->monsterView->SetSlotsInteractable(false);
+    if (Team::ins) Team::ins->SetSlotsInteractable(false);
     node()->scene()->tweens().Scale(node(), Vec3(SpawnScale()), resizeTime);
     info->moveSpeed = tempMoveSpeed;
     info->attackZone = tempAttackZone;

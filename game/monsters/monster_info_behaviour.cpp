@@ -15,7 +15,7 @@
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/player_monster.h"
-#include "game/level/monster_view.h"
+#include "game/level/team.h"
 
 void MonsterInfo::PlayAnim(const MonsterClip& anim, float speed) { PlayAnim(anim.name, speed); }
 
@@ -113,7 +113,7 @@ void MonsterInfo::OnUpdate() {
                       mine && pm->btnControllThisMonster ? "back into its slot" : "it dies");
     LeaveTheMap();
     if (mine && !pm->onDespawn && pm->btnControllThisMonster && node()->activeInHierarchy())
-        pm->btnControllThisMonster->TakeBack();
+        if (Team::ins) Team::ins->TakeBack(pm->btnControllThisMonster);
 }
 
 bool MonsterInfo::BelowTheMap() const {
@@ -131,8 +131,11 @@ void MonsterInfo::OnTriggerEnter(const engine::Collision& c) {
 
 void MonsterInfo::LeaveTheMap() {
     if (auto* pm = node()->GetComponent<PlayerMonster>(); pm && node()->CompareTag("Player Monster")) {
-        if (pm->btnControllThisMonster) pm->btnControllThisMonster->ChooseMonster(false);
-        else pm->OnDespawn(true);
+        if (pm->btnControllThisMonster) {
+            if (Team::ins) Team::ins->Choose(pm->btnControllThisMonster, false);
+        } else {
+            pm->OnDespawn(true);
+        }
         return;
     }
     if (auto* em = node()->GetComponent<EnemyMonster>()) em->OnDespawn(true);

@@ -16,13 +16,12 @@
 #include "game/foundation/pools.h"
 #include "game/foundation/tutorial_progress.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/level/team.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/monster_util.h"
 #include "game/player/player_controller.h"
 #include "game/player/projectile_mover.h"
 #include "game/services/audio_manager.h"
-#include "game/ui/ui_manager.h"
 
 using engine::Vec3;
 using SS = game::StaticString;
@@ -45,10 +44,10 @@ const char* AttackSound(const MonsterInfo* info) { return info->attackZone >= 5.
 // ---- spawn ------------------------------------------------------------------------------
 
 void PlayerMonster::OnSpawn() { Spawn(Binding::Current, nullptr); }
-void PlayerMonster::AutoOnSpawn(BtnChoseMonster* slot) { Spawn(Binding::Given, slot); }
+void PlayerMonster::AutoOnSpawn(TeamSlot* slot) { Spawn(Binding::Given, slot); }
 void PlayerMonster::OnSpawnBuff() { Spawn(Binding::None, nullptr); }
 
-void PlayerMonster::Spawn(Binding binding, BtnChoseMonster* slot) {
+void PlayerMonster::Spawn(Binding binding, TeamSlot* slot) {
     onDespawn = false;
     gameController = GameController::ins;
     gameController->listPlayerMonster.push_back(this);
@@ -94,10 +93,7 @@ void PlayerMonster::Spawn(Binding binding, BtnChoseMonster* slot) {
         info->PlayAnim(info->animator->HasState("Move") ? "Move" : "move", 1.f);
     }
 
-    if (btnControllThisMonster && btnControllThisMonster->imgAvatar) {
-        btnControllThisMonster->imgAvatar->sprite = info->avatar[1];
-        if (info->avatar[1]) btnControllThisMonster->imgAvatar->SetNativeSize();
-    }
+    if (btnControllThisMonster && Team::ins) Team::ins->ShowFightingPortrait(btnControllThisMonster, info->avatar[1]);
 }
 
 // ---- targets ----------------------------------------------------------------------------

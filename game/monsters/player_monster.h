@@ -15,7 +15,7 @@ class PathAgent;
 }
 class GameController;
 class MonsterInfo;
-class BtnChoseMonster;
+class TeamSlot;
 
 enum class PlayerMonsterState { Idle = 0, Run = 1, Attack = 2 };
 
@@ -28,13 +28,13 @@ public:
     engine::Vec3 direction{0.f};
     PlayerMonsterState playerMonsterState = PlayerMonsterState::Idle;
     std::vector<float> listTargetDistance;
-    BtnChoseMonster* btnControllThisMonster = nullptr;  // none for the buff monster and the arena team
+    TeamSlot* btnControllThisMonster = nullptr;  // none for the buff monster and the arena team
     engine::Routine* findTarget = nullptr;
     bool onDespawn = false;  // true only during the death shrink
 
     // Spawn bound to the current bar slot, to a given slot, or to none.
     void OnSpawn();
-    void AutoOnSpawn(BtnChoseMonster* _btnControllThisMonster);
+    void AutoOnSpawn(TeamSlot* _btnControllThisMonster);
     void OnSpawnBuff();
 
     void ManualUpdate();
@@ -60,7 +60,7 @@ public:
 
 private:
     enum class Binding { Current, Given, None };
-    void Spawn(Binding binding, BtnChoseMonster* slot);
+    void Spawn(Binding binding, TeamSlot* slot);
     void ChooseTarget();
     bool Frozen() const;  // tutorial with an empty collection, or a tutorial popup open
     void TurnTowards(engine::Vec3 point);

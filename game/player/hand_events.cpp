@@ -4,13 +4,12 @@
 
 #include "engine/core/scene.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/level/team.h"
 #include "game/monsters/monster_info.h"
 #include "game/player/ball_model.h"
 #include "game/player/player_controller.h"
 #include "game/foundation/layers.h"
 #include "game/services/audio_manager.h"
-#include "game/ui/ui_manager.h"
 
 namespace {
 constexpr std::array<const char*, 12> kHandTypeNames{
@@ -93,7 +92,7 @@ void HandEvents::GetBall() {
     float raise = info->ID == 141 ? 0.11f : 0.05f;
     monsterOnHand = ball_model::FillMonsterModel(monsterOnHandPrefab, newBall, info, vipBox, raise);
     if (monsterOnHand) heldModel_ = monsterOnHand->weak();
-    if (UIManager::ins && UIManager::ins->monsterView) UIManager::ins->monsterView->SetSlotsInteractable(true);
+    if (Team::ins) Team::ins->SetSlotsInteractable(true);
 }
 
 void HandEvents::ThrowBall() {

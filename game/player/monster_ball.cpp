@@ -6,16 +6,15 @@
 #include "engine/tween/tween.h"
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/level/team.h"
 #include "game/monsters/monster_info.h"
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"
-#include "game/ui/ui_manager.h"
 
 namespace {
 
 void SetSlotsInteractable(bool value) {
-    if (UIManager::ins && UIManager::ins->monsterView) UIManager::ins->monsterView->SetSlotsInteractable(value);
+    if (Team::ins) Team::ins->SetSlotsInteractable(value);
 }
 
 void Play(const char* sound, float volume) {

@@ -1,11 +1,11 @@
 #include "game/player/player_ball_auto.h"
 
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/level/team.h"
 
-void PlayerBallAuto::OnSpawn(MonsterInfo* monster, engine::Vec3 endPoint, BtnChoseMonster* _btnControllThisMonster) {
+void PlayerBallAuto::OnSpawn(MonsterInfo* monster, engine::Vec3 endPoint, TeamSlot* _btnControllThisMonster) {
     slot_ = _btnControllThisMonster;
-    slotLife_ = slot_ ? slot_->weak() : std::weak_ptr<engine::Component>{};
+    slotLife_ = slot_ ? slot_->weak_from_this() : std::weak_ptr<TeamSlot>{};
     Launch(monster, endPoint);
 }
 

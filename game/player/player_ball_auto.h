@@ -5,18 +5,18 @@
 #include "engine/physics/rigidbody.h"
 #include "game/player/lobbed_ball.h"
 
-class BtnChoseMonster;
+class TeamSlot;
 
 class PlayerBallAuto : public LobbedBall {
 public:
     // Shows `monster` inside and jumps to `endPoint`, where the monster comes out bound to
     // `_btnControllThisMonster` (or to no slot in the arena).
-    void OnSpawn(MonsterInfo* monster, engine::Vec3 endPoint, BtnChoseMonster* _btnControllThisMonster);
+    void OnSpawn(MonsterInfo* monster, engine::Vec3 endPoint, TeamSlot* _btnControllThisMonster);
 
 protected:
     void Release(MonsterInfo* monster, engine::Vec3 at) override;
 
 private:
-    BtnChoseMonster* slot_ = nullptr;
-    std::weak_ptr<engine::Component> slotLife_;
+    TeamSlot* slot_ = nullptr;
+    std::weak_ptr<TeamSlot> slotLife_;
 };

@@ -11,7 +11,7 @@
 #include "engine/store/preference_store.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/level/team.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/player/ball_model.h"
 #include "game/player/catch_beam.h"
@@ -169,7 +169,7 @@ Vec3 PlayerController::AimPoint() const {
 void PlayerController::ThrowMonsterBall() {
     GameController* gc = gameController ? gameController : GameController::ins;
     if (!gc) return;
-    BtnChoseMonster* slot = gc->currentBtnChoseMonster;
+    TeamSlot* slot = gc->currentBtnChoseMonster;
     if (slot && slot->isSpawnedObj && gc->chosenMonster != -1) return;
     if (gc->isMoving || gc->isCatching || !gc->listBallSpawned.empty()) return;
     engine::Node* ball = handEvents ? handEvents->newBall : nullptr;
@@ -233,7 +233,7 @@ void PlayerController::DisableLaser() {
     if (AudioManager::ins) AudioManager::ins->StopOther("LazerFire");
     GameController* gc = gameController ? gameController : GameController::ins;
     // The empty box's slot is free again; a slot whose monster is out keeps it (to call it back).
-    if (BtnChoseMonster* slot = gc ? gc->currentBtnChoseMonster : nullptr) {
+    if (TeamSlot* slot = gc ? gc->currentBtnChoseMonster : nullptr) {
         engine::Node* out = slot->monsterSpawned;
         if (!(out && out->IsAlive() && out->activeInHierarchy())) slot->isSpawnedObj = false;
     }

@@ -6,7 +6,7 @@
 #include "engine/ui/builder.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/paint.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/scene/content_error.h"
 #include "game/scene/ui_parts.h"
 #include "game/ui/p_arena_loading.h"

@@ -10,7 +10,7 @@
 #include "engine/store/preference_store.h"
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/monster_info.h"
 #include "game/player/boss_controller.h"
 #include "game/player/hand_events.h"

@@ -5,7 +5,7 @@
 #include "engine/ui/builder.h"
 #include "engine/ui/paint.h"
 #include "engine/ui/widgets.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/scene/content_error.h"
 #include "game/scene/portraits.h"
 #include "game/scene/world_json.h"
@@ -226,7 +226,10 @@ MonsterView* BuildMonsterBar(engine::Scene& scene, const MonsterBarConfig& confi
     engine::TemplatePtr slotTpl = MonsterSlotTemplate(l);
     strip->sprite = ui::SpriteLibrary::Find("BarStrip");
     strip->type = ui::Image::Type::Sliced;
+    auto* team = scene.CreateNode("Team", root)->AddComponent<Team>();
+    team->maxSlots = config.maxSlots;
     auto* view = strip->node()->AddComponent<MonsterView>();
+    view->SetTeam(team);
 
     ui::ScrollRect* scroll = ui::CreateScrollList(strip->node(), "Scroll", Vec2(0.f), Vec2(0.f), true);
     ui::RectTransform::Of(scroll->node())->Stretch(6.f);
@@ -236,7 +239,6 @@ MonsterView* BuildMonsterBar(engine::Scene& scene, const MonsterBarConfig& confi
 
     view->contentListPlayerMonster = scroll->content;
     view->btnChoseMonsterPrefabs = slotTpl;
-    view->maxSlots = config.maxSlots;
     view->uI_ScrollRectOcclusion = occlusion;
     view->btnUnlockSlotSprite = {ui::SpriteLibrary::Find("BarSlotReward")};
 
@@ -258,14 +260,14 @@ MonsterView* BuildMonsterBar(engine::Scene& scene, const MonsterBarConfig& confi
     reward->thisText->outlineWidth = 1.5f;
     reward->defaultAvatar = reward->imgAvatar->sprite;
     reward->normalSprite = reward->lockSprite = view->btnUnlockSlotSprite[0];
-    view->allBallButton.push_back(reward);
+    view->AddEntry(reward);
 
     for (int lv : config.unlockAtLevel) {
         engine::Node* n = scene.Instantiate(slotTpl, scroll->content->node());
         auto* b = n->GetComponent<BtnChoseMonster>();
-        b->IDMonster = -1;
-        b->unlockAtLevel = lv;
-        view->allBallButton.push_back(b);
+        view->AddEntry(b);
+        b->slot->IDMonster = -1;
+        b->slot->unlockAtLevel = lv;
     }
     view->SortBtn();
     view->UpdateBtnGroupSize();

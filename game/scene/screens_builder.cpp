@@ -13,7 +13,7 @@
 #include "game/scene/content_error.h"
 #include "game/ui/layout_helpers.h"
 #include "game/ui/p_daily_reward.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/ui/s_collection.h"
 #include "game/ui/s_gloves.h"
 #include "game/ui/s_shop.h"

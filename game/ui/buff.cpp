@@ -8,7 +8,7 @@
 #include "game/data/static_string.h"
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/monster_info.h"
 #include "game/ui/fixed_touch_field.h"
 #include "game/player/player_controller.h"

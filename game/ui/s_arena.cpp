@@ -9,7 +9,7 @@
 #include "game/data/static_string.h"
 #include "game/ui/s_win.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/modes/arena_match.h"
 #include "game/monsters/monster_info.h"
 #include "game/services/send_event_manager.h"
@@ -67,7 +67,7 @@ bool SArena::CheckMonsterAvailable(int IDMonster) {
     MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
     if (!bar) return false;
     for (BtnChoseMonster* b : bar->allBallButton)
-        if (b && b->IDMonster == IDMonster) return true;
+        if (b && b->slot->IDMonster == IDMonster) return true;
     return false;
 }
 

@@ -14,7 +14,7 @@
 #include "game/data/static_string.h"
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/monster_util.h"
@@ -54,7 +54,7 @@ bool SExchange::IsDue() {
     MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
     if (!gc || !gc->prefs || !bar || gc->prefs->GetInt(SS::saveExchangePoint) <= 5) return false;
     for (size_t i = 1; i < bar->allBallButton.size(); ++i)
-        if (bar->allBallButton[i] && bar->allBallButton[i]->IDMonster > 0) return true;
+        if (bar->allBallButton[i] && bar->allBallButton[i]->slot->IDMonster > 0) return true;
     return false;
 }
 
@@ -158,7 +158,7 @@ void SExchange::BtnExchange() {
         }
         Vec3 to = gc && gc->player ? gc->player->node()->position() - gc->player->node()->right() - gc->player->node()->up() : Vec3(0.f);
         int offered = Offer().offered->ID;
-        BtnChoseMonster* slot = Offer().slot;
+        BtnChoseMonster* slot = UIManager::ins && UIManager::ins->monsterView ? UIManager::ins->monsterView->EntryOf(Offer().slot) : nullptr;
         // The trade is agreed now: stored, it completes on the next start if the game ends
         // during the jump.
         StoreTrade(slot, offered);
@@ -201,7 +201,7 @@ void SExchange::StoreTrade(BtnChoseMonster* slot, int offered) {
     auto it = std::find(bar->allBallButton.begin(), bar->allBallButton.end(), slot);
     if (it == bar->allBallButton.end()) return;
     int index = int(it - bar->allBallButton.begin());
-    p->SetString(SS::saveTradePending, std::to_string(index) + "," + std::to_string(slot->IDMonster) + "," + std::to_string(offered));
+    p->SetString(SS::saveTradePending, std::to_string(index) + "," + std::to_string(slot->slot->IDMonster) + "," + std::to_string(offered));
 }
 
 bool SExchange::CompleteStoredTrade() {
@@ -217,12 +217,12 @@ bool SExchange::CompleteStoredTrade() {
     // The traded monster leaves the slot that held it; if the bar moved, the first slot that
     // still holds it.
     BtnChoseMonster* slot = nullptr;
-    if (read && index >= 1 && index < int(bar->allBallButton.size()) && bar->allBallButton[size_t(index)]->IDMonster == given)
+    if (read && index >= 1 && index < int(bar->allBallButton.size()) && bar->allBallButton[size_t(index)]->slot->IDMonster == given)
         slot = bar->allBallButton[size_t(index)];
     for (size_t i = 1; read && !slot && i < bar->allBallButton.size(); ++i)
-        if (bar->allBallButton[i]->IDMonster == given) slot = bar->allBallButton[i];
+        if (bar->allBallButton[i]->slot->IDMonster == given) slot = bar->allBallButton[i];
     if (slot && offered > 0) {
-        slot->IDMonster = offered;
+        slot->slot->IDMonster = offered;
         slot->OnSpawn();
         gc->SaveMonsterCollection(offered);
         gc->SaveMonsterView();

@@ -10,7 +10,7 @@
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/player/hand_events.h"
 #include "game/player/player_controller.h"

@@ -10,7 +10,7 @@
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/player/hand_events.h"
 #include "game/player/player_controller.h"
 
@@ -22,7 +22,7 @@ bool SShop::CheckMonsterAvailable(int IDMonster) {
     MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
     if (!bar) return false;
     for (BtnChoseMonster* b : bar->allBallButton)
-        if (b && b->IDMonster == IDMonster) return true;
+        if (b && b->slot->IDMonster == IDMonster) return true;
     return false;
 }
 

@@ -12,7 +12,7 @@
 #include "engine/ui/tweens.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/monster_info.h"
 #include "game/player/hand_events.h"
 #include "game/player/player_controller.h"

@@ -13,7 +13,7 @@
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
 #include "game/modes/arena_match.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/player/hand_events.h"
 #include "game/player/player_controller.h"
 #include "game/services/audio_manager.h"
@@ -206,7 +206,7 @@ bool SWin::CheckAvailableMonster() {
     MonsterView* bar = UIManager::ins ? UIManager::ins->monsterView : nullptr;
     if (!bar) return false;
     for (size_t i = 1; i < bar->allBallButton.size(); ++i)
-        if (bar->allBallButton[i] && bar->allBallButton[i]->IDMonster > 0) return true;
+        if (bar->allBallButton[i] && bar->allBallButton[i]->slot->IDMonster > 0) return true;
     return false;
 }
 

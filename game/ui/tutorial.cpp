@@ -5,7 +5,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/player_monster.h"
 #include "game/ui/popups.h"
@@ -34,7 +34,7 @@ void SetText(TutorialHint* hint, const std::string& text) {
 
 // The hand holds a ball ready to throw: the chosen slot's monster is not out on the map.
 bool MonsterInHand(GameController& gc) {
-    BtnChoseMonster* slot = gc.currentBtnChoseMonster;
+    TeamSlot* slot = gc.currentBtnChoseMonster;
     return gc.chosenMonster > 0 && gc.listBallSpawned.empty() && slot && !slot->isSpawnedObj;
 }
 
@@ -95,9 +95,10 @@ void PlayerMonsterHurt(MonsterInfo* hurt) {
     auto* hint = dynamic_cast<PTutorial4*>(HintView(Popup::PTutorial4));
     if (!gc || !hint || !hurt || !Runs() || hint->shownOnTutorial == gc->tutorialLevel) return;
     auto* pm = hurt->node()->GetComponent<PlayerMonster>();
-    BtnChoseMonster* slot = pm ? pm->btnControllThisMonster : nullptr;
-    if (!slot || slot->IsDead()) return;
-    hint->target = slot->Rect();
+    TeamSlot* slot = pm ? pm->btnControllThisMonster : nullptr;
+    BtnChoseMonster* entry = slot && UIManager::ins->monsterView ? UIManager::ins->monsterView->EntryOf(slot) : nullptr;
+    if (!slot || slot->IsDead() || !entry) return;
+    hint->target = entry->Rect();
     if (ShowHint(Popup::PTutorial4)) hint->shownOnTutorial = gc->tutorialLevel;
 }
 

@@ -9,7 +9,7 @@
 #include "game/foundation/game_events.h"
 #include "game/foundation/tutorial_progress.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/ui/popups.h"
 #include "game/ui/s_home.h"
 #include "game/ui/s_ingame.h"

@@ -10,7 +10,7 @@
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/monster_info.h"
 #include "game/player/boss_controller.h"
 #include "game/player/player_controller.h"
@@ -53,7 +53,7 @@ struct Match {
         for (size_t i = 0; i < team.size() && i + 1 < bar->allBallButton.size(); ++i) {
             MonsterInfo* m = gc().FindMonster(team[i]);
             bar->AddMonsterToBtn(m->monsterName, m->ID, m->avatar[0], bar->allBallButton[i + 1]);
-            bar->allBallButton[i + 1]->unlockAtLevel = 0;
+            bar->allBallButton[i + 1]->slot->unlockAtLevel = 0;
             bar->allBallButton[i + 1]->OnSpawn();
         }
         gc().SaveMonsterView();
@@ -77,7 +77,7 @@ struct Match {
         bot.StepSeconds(0.6f);
         ASSERT_EQ(uim().currentPopup, Popup::PChangeInfo);
         for (BtnChoseMonster* b : uim().monsterView->allBallButton)
-            if (b->IDMonster > 0) bot.Tap(b->thisBtn->node());
+            if (b->slot->IDMonster > 0) bot.Tap(b->thisBtn->node());
         bot.Tap(editor().imgBG->node()->Find("btnSaveChange"));
         bot.StepSeconds(0.6f);
         ASSERT_EQ(uim().currentPopup, Popup::None);

@@ -8,7 +8,7 @@
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/player/boss_controller.h"
@@ -33,7 +33,7 @@ void PlayBossLevel(int level, int expectedKind) {
     for (size_t i = 0; i < team.size() && i + 1 < bar->allBallButton.size(); ++i) {
         MonsterInfo* m = gc.FindMonster(team[i]);
         bar->AddMonsterToBtn(m->monsterName, m->ID, m->avatar[0], bar->allBallButton[i + 1]);
-        bar->allBallButton[i + 1]->unlockAtLevel = 0;
+        bar->allBallButton[i + 1]->slot->unlockAtLevel = 0;
     }
     gc.SaveMonsterView();
     for (int id : team) gc.SaveMonsterCollection(id);

@@ -10,7 +10,7 @@
 
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "engine/ui/widgets.h"
@@ -87,7 +87,7 @@ TEST(FirstLevel, PlayedToAWinByCatchingAndThrowingThenFoundAgainAfterARestart) {
     auto collection = again.gc().LoadMonsterCollection();
     for (int id : caught) EXPECT_NE(std::find(collection.begin(), collection.end(), id), collection.end()) << id;
     std::vector<int> inBar;
-    for (auto* slot : UIManager::ins->monsterView->allBallButton) inBar.push_back(slot->IDMonster);
+    for (auto* slot : UIManager::ins->monsterView->allBallButton) inBar.push_back(slot->slot->IDMonster);
     for (int id : caught) EXPECT_NE(std::find(inBar.begin(), inBar.end(), id), inBar.end()) << id;
     EXPECT_EQ(again.GetInt(SS::saveLevel), 2);
 }

@@ -14,7 +14,7 @@
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/ui/s_home.h"
@@ -33,7 +33,7 @@ namespace {
 std::vector<int> BarIds() {
     std::vector<int> ids;
     for (auto* slot : UIManager::ins->monsterView->allBallButton)
-        if (slot->IDMonster > 0) ids.push_back(slot->IDMonster);
+        if (slot->slot->IDMonster > 0) ids.push_back(slot->slot->IDMonster);
     return ids;
 }
 

@@ -11,7 +11,7 @@
 #include "game/autoplay/strategy.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/player_monster.h"
@@ -50,7 +50,7 @@ struct Home {
     std::vector<int> Ids() const {
         std::vector<int> out;
         auto& all = UIManager::ins->monsterView->allBallButton;
-        for (size_t i = 1; i < all.size(); ++i) out.push_back(all[i]->IDMonster);
+        for (size_t i = 1; i < all.size(); ++i) out.push_back(all[i]->slot->IDMonster);
         return out;
     }
 };
@@ -65,7 +65,7 @@ TEST(PlayerBotHabits, ASlotScrolledOutOfTheBarIsDraggedIntoViewAndTapped) {
     Home h(30, {113, 114, 115, 116, 117, 118, 119, 120, 121, 127, 134, 136}, 6);
     auto& all = UIManager::ins->monsterView->allBallButton;
     BtnChoseMonster* last = all.back();
-    ASSERT_EQ(last->IDMonster, 136);
+    ASSERT_EQ(last->slot->IDMonster, 136);
     EXPECT_NE(HitAt(h.g.scene(), last->thisBtn->node()), last->thisBtn->node()) << "starts out of view";
     ASSERT_TRUE(h.bot.RevealSlot(last));
     EXPECT_EQ(HitAt(h.g.scene(), last->thisBtn->node()), last->thisBtn->node());
@@ -73,7 +73,7 @@ TEST(PlayerBotHabits, ASlotScrolledOutOfTheBarIsDraggedIntoViewAndTapped) {
     ASSERT_TRUE(h.bot.RevealSlot(all[1]));
     EXPECT_EQ(HitAt(h.g.scene(), all[1]->thisBtn->node()), all[1]->thisBtn->node());
     h.bot.TapSlot(last);
-    EXPECT_EQ(h.g.gc().currentBtnChoseMonster, last);
+    EXPECT_EQ(h.g.gc().currentBtnChoseMonster, last->slot);
 }
 
 TEST(PlayerBotHabits, AtHomeItTakesEveryExtraSlotAndEvolvesWhatCanEvolve) {
@@ -117,14 +117,14 @@ TEST(PlayerBotHabits, ANearlyBeatenMonsterIsCalledBackWholeButNotOneTooFarGone) 
     auto& all = UIManager::ins->monsterView->allBallButton;
     for (int i : {1, 2}) ASSERT_TRUE(h.bot.ThrowAt(all[size_t(i)], gc.listEnemyMonster.front()));
     ASSERT_EQ(gc.listPlayerMonster.size(), 2u);
-    PlayerMonster* hurt = all[1]->monsterSpawned->GetComponent<PlayerMonster>();
-    PlayerMonster* gone = all[2]->monsterSpawned->GetComponent<PlayerMonster>();
+    PlayerMonster* hurt = all[1]->slot->monsterSpawned->GetComponent<PlayerMonster>();
+    PlayerMonster* gone = all[2]->slot->monsterSpawned->GetComponent<PlayerMonster>();
     hurt->info->health = 0.4f * hurt->info->maxHealth;
     gone->info->health = 0.15f * gone->info->maxHealth;  // the bar refuses it anyway
     EXPECT_EQ(h.bot.RecallHurt(), 1);
-    EXPECT_EQ(all[1]->monsterSpawned, nullptr);
+    EXPECT_EQ(all[1]->slot->monsterSpawned, nullptr);
     EXPECT_FALSE(all[1]->IsDead());
-    EXPECT_NE(all[2]->monsterSpawned, nullptr);
+    EXPECT_NE(all[2]->slot->monsterSpawned, nullptr);
     h.g.ts().StepSeconds(0.3f);  // the called-back monster shrinks away
     ASSERT_EQ(gc.listPlayerMonster.size(), 1u);
     EXPECT_EQ(gc.listPlayerMonster[0], gone);
@@ -150,7 +150,7 @@ TEST(PlayerBotHabits, AMonsterRunningOnTheSpotIsCalledBackAfterFourSeconds) {
     ASSERT_TRUE(h.bot.StartLevel(20.f));
     auto& all = UIManager::ins->monsterView->allBallButton;
     ASSERT_TRUE(h.bot.ThrowAt(all[1], gc.listEnemyMonster.front()));
-    engine::Node* held = all[1]->monsterSpawned;
+    engine::Node* held = all[1]->slot->monsterSpawned;
     ASSERT_NE(held, nullptr);
     // Held on the spot while it runs, as when its way is blocked (the wild ones held back too).
     engine::Vec3 avatar = gc.player->node()->position();
@@ -161,13 +161,13 @@ TEST(PlayerBotHabits, AMonsterRunningOnTheSpotIsCalledBackAfterFourSeconds) {
     double start = h.g.scene().time.time;
     int recalled = 0;
     ASSERT_TRUE(h.g.ts().StepUntil([&] {
-        if (all[1]->monsterSpawned) all[1]->monsterSpawned->SetPosition(at);
+        if (all[1]->slot->monsterSpawned) all[1]->slot->monsterSpawned->SetPosition(at);
         for (size_t i = 0; i < wild.size(); ++i) wild[i]->SetPosition(avatar + ahead * 25.f + engine::Vec3(float(i), 0.f, 0.f));
         return (recalled += h.bot.RecallHurt()) > 0;
     }, 8.f));
     EXPECT_EQ(recalled, 1);
     EXPECT_GE(h.g.scene().time.time - start, 4.0);
-    EXPECT_EQ(all[1]->monsterSpawned, nullptr);
+    EXPECT_EQ(all[1]->slot->monsterSpawned, nullptr);
     EXPECT_FALSE(all[1]->IsDead());
 }
 

@@ -11,7 +11,7 @@
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/monster_util.h"
@@ -66,7 +66,7 @@ TEST(Tutorial, AFreshInstallPlaysTheTutorialThroughItsHintsToItsFirstWin) {
             if (ui->currentPopup == Popup::PTutorial4) {
                 // Choosing a monster in the bar closes this hint (and takes the fighter back).
                 for (auto* slot : UIManager::ins->monsterView->allBallButton)
-                    if (!caught.empty() && slot->IDMonster == caught[0]) {
+                    if (!caught.empty() && slot->slot->IDMonster == caught[0]) {
                         bot.Tap(slot->thisBtn ? slot->thisBtn->node() : slot->node());
                         break;
                     }
@@ -190,7 +190,7 @@ TEST(Tutorial, EachHintSaysWhatToDoNowAndGoesWhenItsStepIsDone) {
 
     // The fight hurts the thrown monster: the arrow shows its slot, not the slot button.
     ASSERT_TRUE(g.ts().StepUntil([&] { return ui->currentPopup == Popup::PTutorial4; }, 40.f));
-    BtnChoseMonster* fighter = gc.listPlayerMonster.front()->btnControllThisMonster;
+    BtnChoseMonster* fighter = ui->monsterView->EntryOf(gc.listPlayerMonster.front()->btnControllThisMonster);
     ASSERT_NE(fighter, nullptr);
     engine::Node* arrow = ui->pTutorial4->node()->Find("Pointer");
     ASSERT_NE(arrow, nullptr);
@@ -222,7 +222,7 @@ TEST(Tutorial, EachHintSaysWhatToDoNowAndGoesWhenItsStepIsDone) {
             bot.Release();
         } else if (ui->currentPopup == Popup::PTutorial4) {
             bot.Tap(fighter->thisBtn->node());
-        } else if (gc.listPlayerMonster.empty() && !gc.listEnemyMonster.empty() && bot.SlotWith(fighter->IDMonster)) {
+        } else if (gc.listPlayerMonster.empty() && !gc.listEnemyMonster.empty() && bot.SlotWith(fighter->slot->IDMonster)) {
             bot.ThrowAt(fighter, gc.listEnemyMonster.front());
         }
         return false;

@@ -10,8 +10,8 @@
 #include "game/autoplay/autoplay.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
 #include "game/monsters/enemy_monster.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/monster_info.h"
 #include "game/ui/s_home.h"
 #include "game/ui/s_ingame.h"
@@ -26,7 +26,7 @@ using SS = game::StaticString;
 namespace {
 std::vector<int> BarIds() {
     std::vector<int> ids;
-    for (auto* slot : UIManager::ins->monsterView->allBallButton) ids.push_back(slot->IDMonster);
+    for (auto* slot : UIManager::ins->monsterView->allBallButton) ids.push_back(slot->slot->IDMonster);
     return ids;
 }
 }  // namespace

@@ -9,7 +9,7 @@
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/ui/buff.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
@@ -41,7 +41,7 @@ struct BossLevel : GameFixture {
         for (size_t i = 0; i < team.size() && i + 1 < bar->allBallButton.size(); ++i) {
             MonsterInfo* m = gc().FindMonster(team[i]);
             bar->AddMonsterToBtn(m->monsterName, m->ID, m->avatar[0], bar->allBallButton[i + 1]);
-            bar->allBallButton[i + 1]->unlockAtLevel = 0;
+            bar->allBallButton[i + 1]->slot->unlockAtLevel = 0;
             gc().SaveMonsterCollection(team[i]);
         }
         if (!team.empty()) gc().SaveMonsterView();
@@ -121,9 +121,9 @@ TEST(SuperBossRounds, ThrowOnlyTheTeamMembersNotOnTheField) {
     g.Decline();
     MonsterView* bar = UIManager::ins->monsterView;
     auto everyMonsterHasItsOwnSlot = [&] {
-        std::set<BtnChoseMonster*> slots;
+        std::set<TeamSlot*> slots;
         for (PlayerMonster* pm : gc.listPlayerMonster) {
-            BtnChoseMonster* slot = pm->btnControllThisMonster;
+            TeamSlot* slot = pm->btnControllThisMonster;
             if (!slot || slot->monsterSpawned != pm->node() || !slots.insert(slot).second) return false;
         }
         return true;

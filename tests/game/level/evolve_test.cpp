@@ -17,11 +17,11 @@ TEST_F(LevelWorld, EvolvingASlotRunsTheSequenceOnTheEvolveMapAndKeepsTheNewForm)
 
     Tap(Slot(1)->btnEvolve->node());
     EXPECT_TRUE(gc->isEvolving);
-    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(1));
+    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(1)->slot);
     ASSERT_NE(gc->currentMap, nullptr);
     EXPECT_EQ(gc->currentMap->node()->sourceTemplate(), gc->evolveMaps->node()->sourceTemplate());
     EXPECT_FALSE(levelMap->node()->activeSelf());
-    EXPECT_EQ(Slot(1)->IDMonster, 101);
+    EXPECT_EQ(Slot(1)->slot->IDMonster, 101);
     EXPECT_EQ(ui->currentScreen, ScreenX::SEvolve);
     ASSERT_EQ(gc->listPlayerMonster.size(), 1u);
     PlayerMonster* old = gc->listPlayerMonster[0];
@@ -32,7 +32,7 @@ TEST_F(LevelWorld, EvolvingASlotRunsTheSequenceOnTheEvolveMapAndKeepsTheNewForm)
     MonsterView* fresh = BuildBar({0, 0, 0, 0});
     ui->monsterView = fresh;
     gc->LoadMonsterView();
-    EXPECT_EQ(fresh->allBallButton[1]->IDMonster, 101);
+    EXPECT_EQ(fresh->allBallButton[1]->slot->IDMonster, 101);
     ui->monsterView = bar;
 
     // The old form rises, attacks, shrinks into the light; the new form lands.
@@ -54,7 +54,7 @@ TEST_F(LevelWorld, EvolvingASlotRunsTheSequenceOnTheEvolveMapAndKeepsTheNewForm)
     EXPECT_EQ(ui->currentScreen, ScreenX::SHome);
     auto collection = gc->LoadMonsterCollection();
     EXPECT_NE(std::find(collection.begin(), collection.end(), 101), collection.end());
-    EXPECT_EQ(Slot(1)->IDMonster, 101);
+    EXPECT_EQ(Slot(1)->slot->IDMonster, 101);
     ts.StepSeconds(0.5f);
     bar->Show(true);
     EXPECT_EQ(Slot(1)->text(), "Grove");
@@ -68,7 +68,7 @@ TEST_F(LevelWorld, AFinalFormHasNoEvolveAndTheBuffChoiceBlocksIt) {
     gc->isChoosingBuff = true;
     Slot(1)->BtnEvolve();
     EXPECT_FALSE(gc->isEvolving);
-    EXPECT_EQ(Slot(1)->IDMonster, 1);
+    EXPECT_EQ(Slot(1)->slot->IDMonster, 1);
 }
 
 TEST(EvolveScreen, KeepsTheHandHiddenForTheWholeEvolution) {

@@ -14,7 +14,7 @@
 #include "game/data/static_string.h"
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/player_monster.h"
@@ -221,7 +221,7 @@ TEST(FallenMonsters, GoBackIntoTheirSlotOrDieSoTheLevelCanEnd) {
         auto& gc = g.gc();
         g.ClearQuietly();
         EnemyMonster* wild = g.WildAt(5, {0.f, 0.f, 14.f});
-        BtnChoseMonster* slot = bar->allBallButton[1];
+        TeamSlot* slot = bar->allBallButton[1]->slot;
         engine::Node* fallen = wild->node();
         if (c.who != LastWild) {
             Vec3 at = gc.currentMap->node()->position() + Vec3(0.f, 0.f, -3.f);
@@ -312,7 +312,7 @@ TEST(ChainedMap, TheBarsMonstersComeAlongEvenWhileABallIsInFlight) {
     g.Start();
     auto& gc = g.gc();
     g.ClearQuietly();
-    BtnChoseMonster* slot = bar->allBallButton[1];
+    TeamSlot* slot = bar->allBallButton[1]->slot;
     gc.currentBtnChoseMonster = slot;
     slot->isSpawnedObj = true;
     engine::Node* mine = gc.SpawnPlayerMonster(species, gc.currentMap->node()->position() + Vec3(0.f, 0.f, -3.f), engine::Identity());

@@ -26,7 +26,7 @@
 #include "game/foundation/map_controller.h"
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/player_monster.h"
@@ -251,8 +251,8 @@ protected:
         n->RemoveComponent<PlayerMonster>();
         auto* pm = n->AddComponent<PlayerMonster>();
         if (slot) {
-            gc->currentBtnChoseMonster = slot;
-            slot->isSpawnedObj = true;
+            gc->currentBtnChoseMonster = slot->slot;
+            slot->slot->isSpawnedObj = true;
             pm->OnSpawn();
         } else {
             pm->OnSpawnBuff();

@@ -49,7 +49,7 @@ TEST_F(MonsterBar, LaysOutMonstersThenEmptyThenRewardThenLocked) {
         store->SetInt(game::StaticString::saveLevel, c.level);
         MonsterView* v = BuildBar(c.unlock);
         ui->monsterView = v;
-        for (size_t i = 0; i < c.ids.size(); ++i) v->allBallButton[i + 1]->IDMonster = c.ids[i];
+        for (size_t i = 0; i < c.ids.size(); ++i) v->allBallButton[i + 1]->slot->IDMonster = c.ids[i];
         v->SortBtn();
         v->UpdateBtnGroupSize();
         ASSERT_EQ(v->allBallButton.size(), c.x.size());
@@ -68,12 +68,12 @@ TEST_F(MonsterBar, TappingASlotChoosesItAndTheHandTakesItsBall) {
     Fill(1, 1);
     Fill(2, 2);
     bar->Show(true);
-    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(1));  // showing the bar takes up entry 1
+    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(1)->slot);  // showing the bar takes up entry 1
     player->animator->ResetTrigger("GetBall");
 
     Tap(Slot(2)->node());
     EXPECT_EQ(gc->chosenMonster, 2);
-    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(2));
+    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(2)->slot);
     EXPECT_TRUE(TriggerSet("GetBall"));
     EXPECT_TRUE(Slot(2)->imgBorder->node()->activeSelf());
     EXPECT_FALSE(Slot(1)->imgBorder->node()->activeSelf());
@@ -115,13 +115,13 @@ TEST_F(MonsterBar, TappingTheSlotOfAMonsterOnTheMapRecallsItUnlessNearlyDead) {
         ts.StepSeconds(0.2f);
         bool inList = std::find(gc->listPlayerMonster.begin(), gc->listPlayerMonster.end(), pm) != gc->listPlayerMonster.end();
         EXPECT_EQ(inList, !c.recalled);
-        EXPECT_EQ(Slot(1)->isSpawnedObj, !c.recalled);
-        EXPECT_EQ(gc->currentBtnChoseMonster, c.recalled ? Slot(1) : Slot(2));
+        EXPECT_EQ(Slot(1)->slot->isSpawnedObj, !c.recalled);
+        EXPECT_EQ(gc->currentBtnChoseMonster, c.recalled ? Slot(1)->slot : Slot(2)->slot);
         EXPECT_EQ(TriggerSet("GetBall"), c.recalled);
         EXPECT_FALSE(Slot(1)->IsDead());
         if (c.recalled) {
             EXPECT_FALSE(pm->node()->activeSelf());
-            EXPECT_EQ(Slot(1)->monsterSpawned, nullptr);
+            EXPECT_EQ(Slot(1)->slot->monsterSpawned, nullptr);
             EXPECT_EQ(ButtonColor(Slot(1)), kWhite);
             EXPECT_EQ(Slot(1)->text(), "Sprout");
         }
@@ -138,7 +138,7 @@ TEST_F(MonsterBar, ADeadSlotCannotBeChosenUntilTheBarIsShownAgain) {
     PlayerMonster* pm = Mine(1, Vec3(0, 0, 0), Slot(1));
     Tap(Slot(2)->node());
     // A wild monster's killing hit.
-    Slot(1)->MarkDead();
+    bar->team->MarkDead(Slot(1)->slot);
     pm->OnDespawn(true);
     ts.StepSeconds(0.2f);
     EXPECT_TRUE(Slot(1)->IsDead());
@@ -147,11 +147,11 @@ TEST_F(MonsterBar, ADeadSlotCannotBeChosenUntilTheBarIsShownAgain) {
 
     player->animator->ResetTrigger("GetBall");
     Tap(Slot(1)->node());
-    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(2));
+    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(2)->slot);
     EXPECT_EQ(gc->chosenMonster, 2);
     EXPECT_FALSE(TriggerSet("GetBall"));
     Slot(1)->ChooseMonster(false);
-    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(2));
+    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(2)->slot);
 
     // The next showing of the bar restores the slot.
     bar->Show(true);
@@ -170,7 +170,7 @@ TEST_F(MonsterBar, TapsAreIgnoredWhileABallFliesOrTheChosenMonsterIsInHand) {
     engine::Node* ball = ts->CreateNode("Ball");
     gc->listBallSpawned.push_back(ball);
     Tap(Slot(2)->node());
-    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(1));
+    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(1)->slot);
     gc->listBallSpawned.clear();
 
     player->animator->Play("HoldMons");
@@ -192,7 +192,7 @@ TEST_F(MonsterBar, ATapDuringACatchCancelsIt) {
     Tap(Slot(1)->node());
     EXPECT_TRUE(TriggerSet("CatchCancel"));
     EXPECT_TRUE(TriggerSet("Catching"));
-    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(2));
+    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(2)->slot);
 }
 
 // The hurt-monster hint of the tutorial waits for the player's own tap: a slot the game picks
@@ -206,7 +206,7 @@ TEST_F(MonsterBar, OnlyThePlayersTapClosesTheHurtMonsterHint) {
     EXPECT_EQ(ui->currentPopup, Popup::PTutorial4);
     Tap(Slot(1)->node());
     EXPECT_EQ(ui->currentPopup, Popup::None);
-    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(1));
+    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(1)->slot);
 }
 
 TEST_F(MonsterBar, ASlotUnlockedAtThisLevelCelebratesOnceAtHome) {
@@ -245,7 +245,7 @@ TEST_F(MonsterBar, FreeingASlotEmptiesItAndSavesTheBar) {
     Fill(2, 2);
     bar->Show(true);
     Tap(Slot(1)->btnFreeMonster->node());
-    EXPECT_EQ(Slot(1)->IDMonster, -1);
+    EXPECT_EQ(Slot(1)->slot->IDMonster, -1);
     EXPECT_EQ(Slot(1)->text(), "Empty");
     EXPECT_EQ(Slot(1)->imgAvatar->sprite, Slot(1)->defaultAvatar);
     EXPECT_FALSE(Slot(1)->btnFreeMonster->node()->activeSelf());
@@ -253,8 +253,8 @@ TEST_F(MonsterBar, FreeingASlotEmptiesItAndSavesTheBar) {
     MonsterView* fresh = BuildBar({0, 0, 0, 0});
     ui->monsterView = fresh;
     gc->LoadMonsterView();
-    EXPECT_EQ(fresh->allBallButton[1]->IDMonster, -1);
-    EXPECT_EQ(fresh->allBallButton[2]->IDMonster, 2);
+    EXPECT_EQ(fresh->allBallButton[1]->slot->IDMonster, -1);
+    EXPECT_EQ(fresh->allBallButton[2]->slot->IDMonster, 2);
 }
 
 TEST_F(MonsterBar, LockedSlotShowsItsLevelAndTakesNoTap) {
@@ -271,7 +271,7 @@ TEST_F(MonsterBar, LockedSlotShowsItsLevelAndTakesNoTap) {
     EXPECT_FALSE(Slot(2)->btnUnlockAtLv->node()->activeSelf());
     EXPECT_EQ(Slot(2)->ButtonImage()->sprite, Slot(2)->normalSprite);
 
-    BtnChoseMonster* before = gc->currentBtnChoseMonster;
+    TeamSlot* before = gc->currentBtnChoseMonster;
     ScrollTo(locked);
     Tap(locked->node());
     EXPECT_EQ(gc->currentBtnChoseMonster, before);
@@ -295,10 +295,10 @@ TEST_F(MonsterBar, SlotRewardAddsAtMostSixSlots) {
     EXPECT_EQ(bar->allBallButton.size(), start + 6);
     // The new slots are empty, full size, and the last one is chosen.
     BtnChoseMonster* last = bar->allBallButton.back();
-    EXPECT_EQ(last->IDMonster, -1);
+    EXPECT_EQ(last->slot->IDMonster, -1);
     EXPECT_EQ(last->text(), "Empty");
     EXPECT_FLOAT_EQ(last->node()->localScale().x, 1.f);
-    EXPECT_EQ(gc->currentBtnChoseMonster, last);
+    EXPECT_EQ(gc->currentBtnChoseMonster, last->slot);
     EXPECT_FLOAT_EQ(bar->contentListPlayerMonster->sizeDelta.x, float(start + 6) * 135.f + 15.f);
     // Showing the bar again keeps the button off.
     bar->Show(true);
@@ -338,7 +338,7 @@ TEST_F(MonsterBar, ABarFileOfEightEntriesGrowsABarOfFive) {
     MonsterView* big = BuildBar({0, 0, 0, 0, 3, 5, 9});
     ASSERT_EQ(big->allBallButton.size(), 8u);
     const int ids[] = {0, 1, -1, 2, 12, -1, 101, -1};
-    for (size_t i = 1; i < 8; ++i) big->allBallButton[i]->IDMonster = ids[i];
+    for (size_t i = 1; i < 8; ++i) big->allBallButton[i]->slot->IDMonster = ids[i];
     ui->monsterView = big;
     gc->SaveMonsterView();
 
@@ -348,8 +348,8 @@ TEST_F(MonsterBar, ABarFileOfEightEntriesGrowsABarOfFive) {
     gc->LoadMonsterView();
     ASSERT_EQ(small->allBallButton.size(), 8u);
     for (size_t i = 1; i < 8; ++i) {
-        EXPECT_EQ(small->allBallButton[i]->IDMonster, ids[i]) << i;
-        EXPECT_EQ(small->allBallButton[i]->unlockAtLevel, big->allBallButton[i]->unlockAtLevel) << i;
+        EXPECT_EQ(small->allBallButton[i]->slot->IDMonster, ids[i]) << i;
+        EXPECT_EQ(small->allBallButton[i]->slot->unlockAtLevel, big->allBallButton[i]->slot->unlockAtLevel) << i;
     }
     small->Show(true);
     EXPECT_FLOAT_EQ(small->contentListPlayerMonster->sizeDelta.x, 8 * 135.f + 15.f);
@@ -361,11 +361,11 @@ TEST_F(MonsterBar, RewardMonsterAddsAFilledSlotAndRecordsTheSpecies) {
     bar->RewardMonster(gc->FindMonster(12));
     ASSERT_EQ(bar->allBallButton.size(), n + 1);
     BtnChoseMonster* b = bar->allBallButton.back();
-    EXPECT_EQ(b->IDMonster, 12);
+    EXPECT_EQ(b->slot->IDMonster, 12);
     EXPECT_EQ(b->text(), "Ember");
     BtnChoseMonster* empty = nullptr;
     for (BtnChoseMonster* s : bar->allBallButton)
-        if (s->IDMonster <= 0 && s->text() == "Empty") empty = s;
+        if (s->slot->IDMonster <= 0 && s->text() == "Empty") empty = s;
     ASSERT_NE(empty, nullptr);
     EXPECT_FLOAT_EQ(b->thisText->fontSize, empty->thisText->fontSize) << "a caught name in the bar's one caption size";
     auto collection = gc->LoadMonsterCollection();
@@ -381,7 +381,7 @@ TEST_F(MonsterBar, RewardMonsterAddsAFilledSlotAndRecordsTheSpecies) {
 TEST_F(MonsterBar, AFullBarGrowsNoMoreAndARewardedMonsterTakesAnEmptySlot) {
     bar->Show(true);
     const size_t n = bar->allBallButton.size();
-    bar->maxSlots = int(n) + 1;
+    bar->team->maxSlots = int(n) + 1;
     bar->AddEmptyButtonNotScroll();
     bar->AddEmptyButtonNotScroll();
     bar->AddEmptyButton();
@@ -394,10 +394,10 @@ TEST_F(MonsterBar, AFullBarGrowsNoMoreAndARewardedMonsterTakesAnEmptySlot) {
     bar->RewardMonster(gc->FindMonster(12));
     ASSERT_EQ(bar->allBallButton.size(), n + 1);
     int held = 0;
-    for (size_t i = 1; i < bar->allBallButton.size(); ++i) held += bar->allBallButton[i]->IDMonster == 12;
+    for (size_t i = 1; i < bar->allBallButton.size(); ++i) held += bar->allBallButton[i]->slot->IDMonster == 12;
     EXPECT_EQ(held, 1) << "the first empty slot took it";
     for (size_t i = 1; i < bar->allBallButton.size(); ++i)
-        if (bar->allBallButton[i]->IsUnlocked()) bar->allBallButton[i]->IDMonster = 1;
+        if (bar->allBallButton[i]->IsUnlocked()) bar->allBallButton[i]->slot->IDMonster = 1;
     bar->RewardMonster(gc->FindMonster(2));
     EXPECT_EQ(bar->allBallButton.size(), n + 1);
     auto collection = gc->LoadMonsterCollection();
@@ -406,7 +406,7 @@ TEST_F(MonsterBar, AFullBarGrowsNoMoreAndARewardedMonsterTakesAnEmptySlot) {
     // A bar file of the most slots the bar holds restores whole, and no more than that.
     gc->SaveMonsterView();
     MonsterView* other = BuildBar({0});
-    other->maxSlots = 3;
+    other->team->maxSlots = 3;
     ui->monsterView = other;
     gc->LoadMonsterView();
     EXPECT_EQ(other->allBallButton.size(), 3u);

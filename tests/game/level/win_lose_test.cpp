@@ -106,8 +106,8 @@ TEST_F(WinLose, ANormalWinChainsToAFreshMapAboutOneTimeInFive) {
             EXPECT_LT(glm::distance(player->node()->position(), gc->currentMap->playerPos[0]->position()), 1e-3f);
             EXPECT_FALSE(before->node()->activeSelf());  // back in the map pool
             EXPECT_FALSE(out->node()->activeSelf());    // recalled into its slot
-            EXPECT_FALSE(Slot(1)->isSpawnedObj);
-            EXPECT_EQ(gc->currentBtnChoseMonster, Slot(1));
+            EXPECT_FALSE(Slot(1)->slot->isSpawnedObj);
+            EXPECT_EQ(gc->currentBtnChoseMonster, Slot(1)->slot);
             EXPECT_EQ(sWin->shown, ends);
             gc->isPlaying = false;  // clearing the wave must not start a win check of its own
             gc->ResetMonsterBallBoss(true);

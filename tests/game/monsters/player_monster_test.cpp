@@ -53,8 +53,8 @@ TEST_F(PlayerMonsters, SpawnTagsScalesAndShowsItOutOfItsSlot) {
         PlayerMonster* pm = Mine(c.ID, Vec3(0, 0, 0), Slot(1));
         EXPECT_TRUE(pm->node()->CompareTag("Player Monster"));
         EXPECT_NEAR(pm->node()->localScale().x, c.scale, 1e-5f) << c.ID;
-        EXPECT_EQ(Slot(1)->monsterSpawned, pm->node());
-        EXPECT_EQ(pm->btnControllThisMonster, Slot(1));
+        EXPECT_EQ(Slot(1)->slot->monsterSpawned, pm->node());
+        EXPECT_EQ(pm->btnControllThisMonster, Slot(1)->slot);
         EXPECT_EQ(Slot(1)->imgAvatar->sprite, pm->info->avatar[1]);
         EXPECT_FLOAT_EQ(pm->info->health, pm->info->maxHealth * 1.2f);
         EXPECT_EQ(pm->playerMonsterState, PlayerMonsterState::Run);
@@ -144,12 +144,12 @@ TEST_F(PlayerMonsters, DiesUnderWildHitsAndItsSlotIsMarkedDead) {
     EXPECT_FALSE(pm->node()->activeSelf());
     EXPECT_TRUE(Slot(1)->IsDead());
     EXPECT_EQ(Slot(1)->text(), "X");
-    EXPECT_EQ(Slot(1)->monsterSpawned, nullptr);
+    EXPECT_EQ(Slot(1)->slot->monsterSpawned, nullptr);
     EXPECT_FALSE(pm->onDespawn);
     // Neither chosen nor thrown again in this level.
     Tap(Slot(2)->node());
     Tap(Slot(1)->node());
-    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(2));
+    EXPECT_EQ(gc->currentBtnChoseMonster, Slot(2)->slot);
 }
 
 TEST_F(PlayerMonsters, ASlotlessDeathInTheArenaReddensTheFirstPortraitOfItsSpecies) {

@@ -125,7 +125,7 @@ TEST_F(CatchScene, AnEmptySlotThrowsNothingAndEndsTheBeam) {
     EXPECT_EQ(pc->laser, nullptr);
     EXPECT_TRUE(FlyingHandBalls().empty());
     EXPECT_TRUE(gc->listBallSpawned.empty());
-    EXPECT_FALSE(Slot(1)->isSpawnedObj);
+    EXPECT_FALSE(Slot(1)->slot->isSpawnedObj);
     ASSERT_NE(pc->handEvents->newBall, nullptr);  // the empty box stays in hand
     EXPECT_TRUE(pc->handEvents->newBall->IsChildOf(pc->attackPos));
     ts.StepSeconds(1.2f);

@@ -24,7 +24,7 @@
 #include "game/data/text_table.h"
 #include "game/foundation/pools.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/monsters/player_monster.h"
@@ -150,12 +150,13 @@ protected:
         field = fieldNode->AddComponent<FixedTouchField>();
         Node* barNode = s.CreateNode("MonsterView", canvas->node());
         bar = barNode->AddComponent<MonsterView>();
+        bar->SetTeam(s.CreateNode("Team")->AddComponent<Team>());
         ui->monsterView = bar;
         for (int i = 0; i < 8; ++i) {
             Node* n = s.CreateNode("Slot" + std::to_string(i), barNode);
             auto* b = n->AddComponent<BtnChoseMonster>();
             b->thisText = engine::ui::CreateText(n, "Text", "", Vec2(-300.f + 80.f * float(i), -600.f), Vec2(80.f, 30.f), 16.f);
-            bar->allBallButton.push_back(b);
+            bar->AddEntry(b);
         }
 
         // The game controller.
@@ -191,13 +192,13 @@ protected:
 
     BtnChoseMonster* Slot(int i) { return bar->allBallButton[size_t(i)]; }
     void FillSlot(int i, int ID) {
-        Slot(i)->IDMonster = ID;
+        Slot(i)->slot->IDMonster = ID;
         Slot(i)->thisText->SetText(gc->FindMonster(ID)->monsterName);
     }
     // What tapping a slot does: it becomes the current one and the hand takes its ball.
     void Choose(int i) {
-        gc->chosenMonster = Slot(i)->IDMonster;
-        gc->currentBtnChoseMonster = Slot(i);
+        gc->chosenMonster = Slot(i)->slot->IDMonster;
+        gc->currentBtnChoseMonster = Slot(i)->slot;
         pc->animator->SetTrigger("GetBall");
     }
     void ChooseAndHold(int i) {

@@ -261,8 +261,8 @@ TEST_F(ThrowScene, ABallOnTheGroundReleasesTheMonsterThere) {
     ASSERT_EQ(gc->listPlayerMonster.size(), 1u);
     PlayerMonster* m = gc->listPlayerMonster[0];
     EXPECT_EQ(m->info->ID, 2);
-    EXPECT_EQ(m->btnControllThisMonster, Slot(1));
-    EXPECT_TRUE(Slot(1)->isSpawnedObj);
+    EXPECT_EQ(m->btnControllThisMonster, Slot(1)->slot);
+    EXPECT_TRUE(Slot(1)->slot->isSpawnedObj);
     EXPECT_LT(glm::length(m->node()->position() - last), 0.6f);
     EXPECT_GT(m->node()->position().z, pc->node()->position().z + 1.f);
     EXPECT_EQ(Plays("Pop"), 1);
@@ -298,7 +298,7 @@ TEST_F(ThrowScene, ABallAtAWallComesBackToTheHand) {
     EXPECT_TRUE(gc->listBallSpawned.empty());
     EXPECT_TRUE(gc->listPlayerMonster.empty());
     EXPECT_EQ(Plays("Pop"), 0);
-    EXPECT_FALSE(Slot(1)->isSpawnedObj);
+    EXPECT_FALSE(Slot(1)->slot->isSpawnedObj);
     // The hand takes a fresh ball and can throw again.
     ASSERT_TRUE(ts.StepUntil([&] { return pc->animator->IsName(pc->clipHoldMons) && pc->handEvents->newBall; }, 2.f));
 }
@@ -329,7 +329,7 @@ TEST_P(LostBall, ABallThatMissesTheGroundComesBack) {
     else EXPECT_LT(lowest, pc->transMainCam->position().y - 20.f);
     ASSERT_TRUE(ts.StepUntil([&] { return gc->listBallSpawned.empty(); }, 1.f));
     EXPECT_TRUE(gc->listPlayerMonster.empty());
-    EXPECT_FALSE(Slot(1)->isSpawnedObj);
+    EXPECT_FALSE(Slot(1)->slot->isSpawnedObj);
     EXPECT_TRUE(ts.StepUntil([&] { return pc->animator->IsName(pc->clipHoldMons) && pc->handEvents->newBall; }, 2.f));
 }
 
@@ -356,7 +356,7 @@ TEST_F(ThrowScene, NoThrowWhileMovingOrCatching) {
         Release();
         ts.StepSeconds(1.f);
         EXPECT_TRUE(FlyingHandBalls().empty()) << which;
-        EXPECT_FALSE(Slot(1)->isSpawnedObj) << which;
+        EXPECT_FALSE(Slot(1)->slot->isSpawnedObj) << which;
     }
 }
 
@@ -365,7 +365,7 @@ TEST_F(ThrowScene, NoThrowWhileMovingOrCatching) {
 TEST_F(ThrowScene, AutoThrowSendsTheFirstFiveLivingSlots) {
     std::vector<int> ids = {1, 2, 3, 101, 102, 103, 1};
     for (int i = 0; i < 7; ++i) FillSlot(i + 1, ids[size_t(i)]);
-    Slot(3)->MarkDead();
+    bar->team->MarkDead(Slot(3)->slot);
     pc->animator->SetTrigger("AutoThrow");
     ASSERT_TRUE(ts.StepUntil([&] { return !gc->listBallSpawned.empty(); }, 1.5f));
     EXPECT_EQ(gc->listBallSpawned.size(), 5u);
@@ -380,15 +380,15 @@ TEST_F(ThrowScene, AutoThrowSendsTheFirstFiveLivingSlots) {
         BtnChoseMonster* slot = Slot(slotsUsed[k]);
         PlayerMonster* found = nullptr;
         for (PlayerMonster* m : gc->listPlayerMonster)
-            if (m->btnControllThisMonster == slot) found = m;
+            if (m->btnControllThisMonster == slot->slot) found = m;
         ASSERT_NE(found, nullptr) << "slot " << slotsUsed[k];
-        EXPECT_EQ(found->info->ID, slot->IDMonster);
+        EXPECT_EQ(found->info->ID, slot->slot->IDMonster);
         Vec3 place = map->playerMonsterPos[k]->position();
         EXPECT_LT(glm::length(Vec3(found->node()->position().x - place.x, 0.f, found->node()->position().z - place.z)), 0.3f)
             << "slot " << slotsUsed[k];
     }
-    for (PlayerMonster* m : gc->listPlayerMonster) EXPECT_NE(m->btnControllThisMonster, Slot(7));
-    EXPECT_FALSE(Slot(3)->monsterSpawned);
+    for (PlayerMonster* m : gc->listPlayerMonster) EXPECT_NE(m->btnControllThisMonster, Slot(7)->slot);
+    EXPECT_FALSE(Slot(3)->slot->monsterSpawned);
 }
 
 TEST_F(ThrowScene, AutoBallsClearedInFlightReleaseNobody) {

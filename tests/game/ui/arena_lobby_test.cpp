@@ -8,7 +8,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/modes/arena_ranking.h"
 #include "game/monsters/monster_info.h"
 #include "game/ui/p_arena_loading.h"
@@ -39,7 +39,7 @@ struct Arena {
     BtnChoseMonster* Give(int id) {
         bar().RewardMonster(s.f.gc().FindMonster(id));
         for (BtnChoseMonster* b : bar().allBallButton)
-            if (b->IDMonster == id && std::count(given.begin(), given.end(), b) == 0) {
+            if (b->slot->IDMonster == id && std::count(given.begin(), given.end(), b) == 0) {
                 given.push_back(b);
                 return b;
             }
@@ -210,7 +210,7 @@ TEST(ArenaEditor, TheBarOnlyPicksTheTeamWhileTheEditorIsOpen) {
     ASSERT_EQ(a.s.ui->currentScreen, ScreenX::SHome);
     EXPECT_TRUE(b->btnFreeMonster->node()->activeSelf()) << "home offers both again";
     EXPECT_TRUE(b->btnEvolve->node()->activeSelf());
-    EXPECT_EQ(b->IDMonster, 5);
+    EXPECT_EQ(b->slot->IDMonster, 5);
 }
 
 TEST(ArenaEditor, BarTapsFillTheTeamOncePerBarButtonAndSaveStoresIt) {

@@ -7,7 +7,7 @@
 #include "engine/platform/application.h"
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/enemy_monster.h"
 #include "game/monsters/monster_info.h"
 #include "game/ui/p_daily_reward.h"

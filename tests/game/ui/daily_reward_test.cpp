@@ -9,7 +9,7 @@
 #include "engine/ui/widgets.h"
 #include "game/data/data_dir.h"
 #include "game/data/static_string.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/scene/main_scene.h"
 #include "game/ui/p_daily_reward.h"
 #include "tests/game/ui/screens_fixture.h"
@@ -63,7 +63,7 @@ struct Daily {
     }
     std::multiset<int> BarIds() const {
         std::multiset<int> ids;
-        for (size_t i = 1; i < bar->allBallButton.size(); ++i) ids.insert(bar->allBallButton[i]->IDMonster);
+        for (size_t i = 1; i < bar->allBallButton.size(); ++i) ids.insert(bar->allBallButton[i]->slot->IDMonster);
         return ids;
     }
     size_t Slots() const { return bar->allBallButton.size(); }

@@ -14,7 +14,7 @@
 #include "game/data/static_string.h"
 #include "game/foundation/map_controller.h"
 #include "game/level/game_controller.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/monster_info.h"
 #include "game/player/player_controller.h"
 #include "game/ui/s_exchange.h"
@@ -46,7 +46,7 @@ struct Exchange {
     BtnChoseMonster* Give(int id) {
         bar->RewardMonster(g.gc().FindMonster(id));
         for (size_t i = 1; i < bar->allBallButton.size(); ++i)
-            if (bar->allBallButton[i]->IDMonster == id) return bar->allBallButton[i];
+            if (bar->allBallButton[i]->slot->IDMonster == id) return bar->allBallButton[i];
         return nullptr;
     }
     // A won level, then next: the exchange opens when due.
@@ -89,7 +89,7 @@ TEST(MonsterExchange, NextOpensItAndATradePutsTheOfferOnTheSameButton) {
     int offered = x.g.gc().exchangeOffer.offered->ID;
     int base = offered > 100 ? offered - 100 : offered;
     EXPECT_TRUE(base >= 11 && base <= 14) << offered;
-    EXPECT_EQ(x.g.gc().exchangeOffer.slot, slot);
+    EXPECT_EQ(x.g.gc().exchangeOffer.slot, slot->slot);
 
     x.WaitButtons();
     EXPECT_NEAR(x.ex->btnNo->anchoredPosition.y, 200.f, 0.5f);
@@ -119,7 +119,7 @@ TEST(MonsterExchange, NextOpensItAndATradePutsTheOfferOnTheSameButton) {
     x.bot.Tap(x.ex->btnExchange->node());
     ASSERT_TRUE(x.bot.StepUntil([&] { return x.ui->currentScreen == ScreenX::SHome; }, 5.f));
     EXPECT_FALSE(gc.isExchangeMap);
-    EXPECT_EQ(slot->IDMonster, offered);
+    EXPECT_EQ(slot->slot->IDMonster, offered);
     auto collection = gc.LoadMonsterCollection();
     EXPECT_NE(std::find(collection.begin(), collection.end(), offered), collection.end());
     EXPECT_EQ(x.g.GetInt(SS::saveLevel), 6) << "the main line moved on by the win, not by the exchange";
@@ -147,7 +147,7 @@ TEST(MonsterExchange, ChangeDrawsAgainAndNoLeavesTheBarAsItWas) {
 
     x.bot.Tap(x.ex->btnNo->node());
     ASSERT_TRUE(x.bot.StepUntil([&] { return x.ui->currentScreen == ScreenX::SHome; }, 5.f));
-    EXPECT_EQ(slot->IDMonster, 30);
+    EXPECT_EQ(slot->slot->IDMonster, 30);
     EXPECT_FALSE(x.g.gc().isExchangeMap);
     engine::Vec3 ahead = x.g.gc().player->node()->forward();
     EXPECT_NEAR(ahead.z, 1.f, 1e-3f) << "the avatar faces down the next map again";
@@ -176,18 +176,18 @@ TEST(MonsterExchange, ATradeTappedBeforeAQuitIsCompletedOnTheNextStart) {
         auto* ex = dynamic_cast<SExchange*>(UIManager::ins->sExchange);
         ASSERT_NE(g.gc().exchangeOffer.offered, nullptr);
         offered = g.gc().exchangeOffer.offered->ID;
-        BtnChoseMonster* slot = g.gc().exchangeOffer.slot;
+        BtnChoseMonster* slot = bar->EntryOf(g.gc().exchangeOffer.slot);
         index = size_t(std::find(bar->allBallButton.begin(), bar->allBallButton.end(), slot) - bar->allBallButton.begin());
         bot.Tap(ex->btnExchange->node());
         bot.StepSeconds(0.6f);  // mid-jump
         ASSERT_EQ(UIManager::ins->currentScreen, ScreenX::SExchange);
-        EXPECT_NE(slot->IDMonster, offered) << "not landed yet";
+        EXPECT_NE(slot->slot->IDMonster, offered) << "not landed yet";
     }  // the game is closed during the jump
     GameFixture again(6, dir);
     again.ts().Step(3);
     MonsterView* bar = UIManager::ins->monsterView;
     ASSERT_LT(index, bar->allBallButton.size());
-    EXPECT_EQ(bar->allBallButton[index]->IDMonster, offered) << "the traded slot holds the offer";
+    EXPECT_EQ(bar->allBallButton[index]->slot->IDMonster, offered) << "the traded slot holds the offer";
     auto collection = again.gc().LoadMonsterCollection();
     EXPECT_NE(std::find(collection.begin(), collection.end(), offered), collection.end());
     EXPECT_TRUE(again.gc().prefs->GetString(SS::saveTradePending).empty()) << "completed once";

@@ -12,7 +12,7 @@
 #include "game/ui/p_daily_reward.h"
 #include "game/ui/s_spin.h"
 #include "game/ui/s_exchange.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "tests/game/ui/screens_fixture.h"
 
 using SS = game::StaticString;

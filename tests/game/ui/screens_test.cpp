@@ -14,7 +14,7 @@
 #include "engine/ui/widgets.h"
 #include "game/data/data_dir.h"
 #include "game/data/static_string.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/monster_info.h"
 #include "game/scene/main_scene.h"
 #include "game/services/audio_manager.h"
@@ -376,15 +376,15 @@ TEST(HomeScreen, DebugButtonGrantsEveryMonsterInSlotsOfTheirOwn) {
     MonsterView* bar = s.ui->monsterView;
     const size_t before = bar->allBallButton.size();
     int emptyBefore = 0;
-    for (size_t i = 1; i < before; ++i) emptyBefore += bar->allBallButton[i]->IDMonster <= 0;
+    for (size_t i = 1; i < before; ++i) emptyBefore += bar->allBallButton[i]->slot->IDMonster <= 0;
     s.Tap(s.home->btnGetAllMonster->GetComponent<engine::ui::Button>());
     auto& catalogue = s.f.gc().allMonster;
     EXPECT_EQ(bar->allBallButton.size(), before + catalogue.size()) << "one new slot per species";
     std::multiset<int> inBar;
-    for (size_t i = 1; i < bar->allBallButton.size(); ++i) inBar.insert(bar->allBallButton[i]->IDMonster);
+    for (size_t i = 1; i < bar->allBallButton.size(); ++i) inBar.insert(bar->allBallButton[i]->slot->IDMonster);
     for (MonsterInfo* m : catalogue) EXPECT_EQ(inBar.count(m->ID), 1u) << m->ID;
     int emptyAfter = 0;
-    for (size_t i = 1; i < bar->allBallButton.size(); ++i) emptyAfter += bar->allBallButton[i]->IDMonster <= 0;
+    for (size_t i = 1; i < bar->allBallButton.size(); ++i) emptyAfter += bar->allBallButton[i]->slot->IDMonster <= 0;
     EXPECT_EQ(emptyAfter, emptyBefore) << "the empty slots stay empty";
     auto caught = s.f.gc().LoadMonsterCollection();
     std::set<int> got(caught.begin(), caught.end());

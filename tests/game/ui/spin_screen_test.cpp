@@ -11,7 +11,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/monsters/monster_info.h"
 #include "game/ui/s_spin.h"
 #include "tests/game/ui/screens_fixture.h"
@@ -123,7 +123,7 @@ TEST(SpinWheel, TheEvolutionPrizeEvolvesTheFirstMonsterThatCan) {
     EXPECT_TRUE(w.spin->RewardEvolveMonster());
     EXPECT_EQ(w.spin->rewardText->text, "Evolve Monster");
     int evolved = 0;
-    for (size_t i = 1; i < bar->allBallButton.size(); ++i) evolved += bar->allBallButton[i]->IDMonster == one->IDMonsterEvolve;
+    for (size_t i = 1; i < bar->allBallButton.size(); ++i) evolved += bar->allBallButton[i]->slot->IDMonster == one->IDMonsterEvolve;
     EXPECT_EQ(evolved, 1);
 }
 
@@ -178,7 +178,7 @@ TEST(SpinWheel, APrizePaidForIsGivenOnTheNextStartAfterAQuit) {
         if (d == 3) {
             int id = again.gc().allMonster[size_t(monster)]->ID;
             int n = 0;
-            for (size_t i = 1; i < bar->allBallButton.size(); ++i) n += bar->allBallButton[i]->IDMonster == id;
+            for (size_t i = 1; i < bar->allBallButton.size(); ++i) n += bar->allBallButton[i]->slot->IDMonster == id;
             EXPECT_EQ(n, 1) << what;
             auto caught = again.gc().LoadMonsterCollection();
             EXPECT_NE(std::find(caught.begin(), caught.end(), id), caught.end()) << what;

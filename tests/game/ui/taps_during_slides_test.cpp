@@ -5,7 +5,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "game/ui/s_spin.h"
 #include "tests/game/ui/screens_fixture.h"
 

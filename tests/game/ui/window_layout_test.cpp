@@ -9,7 +9,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/widgets.h"
 #include "game/data/static_string.h"
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 #include "engine/render/components.h"
 #include "game/ui/buff.h"
 #include "game/monsters/monster_info.h"

@@ -1,4 +1,4 @@
-#include "game/level/monster_view.h"
+#include "game/ui/monster_view.h"
 
 #include "engine/core/log.h"
 
@@ -78,19 +78,9 @@ engine::ui::Image* BtnChoseMonster::ButtonImage() const {
 
 engine::ui::RectTransform* BtnChoseMonster::Rect() const { return engine::ui::RectTransform::Of(node()); }
 
-bool BtnChoseMonster::IsUnlocked() const { return unlockAtLevel <= PrefInt(SS::saveLevel); }
-
-bool BtnChoseMonster::IsDead() const {
-    auto* img = ButtonImage();
-    bool gone = !monsterSpawned || !monsterSpawned->IsAlive() || !monsterSpawned->activeInHierarchy();
-    return isSpawnedObj && gone && img && img->color == kRed;
-}
-
-void BtnChoseMonster::MarkDead() {
+void BtnChoseMonster::ShowDead() {
     if (thisText) thisText->SetText("X");
     if (auto* img = ButtonImage()) img->color = kRed;
-    monsterSpawned = nullptr;
-    isSpawnedObj = true;
 }
 
 void BtnChoseMonster::SetInteractable(bool value) {
@@ -98,9 +88,11 @@ void BtnChoseMonster::SetInteractable(bool value) {
 }
 
 void BtnChoseMonster::OnSpawn() {
+    if (!slot) return;
+    const int ID = slot->IDMonster;
     bool unlocked = IsUnlocked();
-    MonsterInfo* species = Species(IDMonster);
-    if (IDMonster <= 0) {
+    MonsterInfo* species = Species(ID);
+    if (ID <= 0) {
         if (unlocked) SetPortrait(imgAvatar, defaultAvatar, false);
         else SetPortrait(imgAvatar, nullptr, false);
         if (thisText && text() != "X") thisText->SetText(unlocked ? "Empty" : "");
@@ -115,7 +107,7 @@ void BtnChoseMonster::OnSpawn() {
         if (auto* img = ButtonImage()) img->sprite = unlocked ? normalSprite : lockSprite;
         if (!unlocked && btnUnlockAtLv)
             if (auto* t = btnUnlockAtLv->node()->GetComponentInChildren<engine::ui::Text>(true))
-                t->SetText("Level " + std::to_string(unlockAtLevel));
+                t->SetText("Level " + std::to_string(slot->unlockAtLevel));
         SetInteractable(unlocked);
     };
     // While the arena team editor is open the bar only picks the team: releasing or evolving a
@@ -127,14 +119,14 @@ void BtnChoseMonster::OnSpawn() {
         lockLook();
     } else {
         lockLook();
-        if (unlocked && unlockAtLevel == PrefInt(SS::saveLevel) && IDMonster <= 0 && canPlayFX) StartRoutine(IEPlayFX());
-        if (btnFreeMonster) btnFreeMonster->node()->SetActive(IDMonster >= 0 && !pickingTeam);
-        bool canEvolve = IDMonster >= 0 && species && species->IDMonsterEvolve != -1;
+        if (unlocked && slot->unlockAtLevel == PrefInt(SS::saveLevel) && ID <= 0 && canPlayFX) StartRoutine(IEPlayFX());
+        if (btnFreeMonster) btnFreeMonster->node()->SetActive(ID >= 0 && !pickingTeam);
+        bool canEvolve = ID >= 0 && species && species->IDMonsterEvolve != -1;
         if (btnEvolve) btnEvolve->node()->SetActive(canEvolve && !pickingTeam);
     }
     if (btnEvolve)
         if (auto* img = btnEvolve->node()->GetComponent<engine::ui::Image>()) img->sprite = imgEvolve;
-    isSpawnedObj = false;
+    slot->Refreshed();
 }
 
 engine::Routine BtnChoseMonster::IEPlayFX() {
@@ -151,7 +143,7 @@ int BtnChoseMonster::CountMonsterAvailable(int ID) const {
     if (!ui || !ui->monsterView) return 0;
     int n = 0;
     for (auto* b : ui->monsterView->allBtnMonster)
-        if (b->IDMonster == ID) ++n;
+        if (b->slot->IDMonster == ID) ++n;
     return n;
 }
 
@@ -161,9 +153,8 @@ int BtnChoseMonster::CountArenaMonsterChosen(int ID) const {
 }
 
 void BtnChoseMonster::ChooseMonster(bool isPlayerClick) {
-    auto* gc = GameController::ins;
     auto* ui = UIManager::ins;
-    if (!gc) return;
+    if (!GameController::ins || !slot) return;
     // The hurt-monster hint waits for the player's own choice (not a slot the game picks, as
     // a new slot from the slot button is); then says what to do with what the hand holds.
     if (ui && isPlayerClick && ui->IsPopup(Popup::PTutorial4)) {
@@ -174,101 +165,101 @@ void BtnChoseMonster::ChooseMonster(bool isPlayerClick) {
         Click();
         // The arena team editor is open: this slot's monster fills the first empty team place.
         if (auto* editor = dynamic_cast<PChangeInfo*>(ui->pChangeInfo))
-            editor->ChooseFromBar(IDMonster, CountMonsterAvailable(IDMonster));
+            editor->ChooseFromBar(slot->IDMonster, CountMonsterAvailable(slot->IDMonster));
         return;
     }
-    if (IsDead() || !gc->listBallSpawned.empty()) return;
-
-    PlayerController* player = gc->player;
-    if (player && !player->allCatchFX.empty()) {
-        if (player->animator) {
-            player->animator->SetTrigger("Catching");
-            player->animator->SetTrigger("CatchCancel");
-        }
-        return;
-    }
-    if (isPlayerClick && gc->currentBtnChoseMonster == this && player && player->animator &&
-        (player->animator->IsName(player->clipHoldMons) || player->animator->IsName("getMons")))
-        return;
-    if (isPlayerClick) {
-        if (monsterSpawned && monsterSpawned->activeInHierarchy())
-            if (auto* mi = monsterSpawned->GetComponent<MonsterInfo>(); mi && mi->health <= 0.2f * mi->maxHealth) return;
-        PlaySound("ChooseMonster");
-    }
-
-    gc->chosenMonster = IDMonster;
-    gc->currentBtnChoseMonster = this;
-    if (ui && ui->monsterView) {
-        auto& all = ui->monsterView->allBallButton;
-        for (size_t i = 1; i < all.size(); ++i)
-            if (all[i]->imgBorder) all[i]->imgBorder->node()->SetActive(false);
-    }
-    if (imgBorder) imgBorder->node()->SetActive(true);
-
-    if (isSpawnedObj) TakeBack();
-
-    if (!gc->isPlaying || gc->isMoving) return;
-    if (IDMonster != -1 && ui && ui->monsterView) ui->monsterView->SetSlotsInteractable(true);
-    if (player && player->animator) player->animator->SetTrigger("GetBall");
-}
-
-void BtnChoseMonster::TakeBack() {
-    if (monsterSpawned && monsterSpawned->IsAlive() && monsterSpawned->activeInHierarchy()) {
-        if (MonsterInfo* s = Species(IDMonster)) SetPortrait(imgAvatar, s->avatar[0], false);
-        if (auto* pm = monsterSpawned->GetComponent<PlayerMonster>()) pm->OnDespawn(false);
-    }
-    monsterSpawned = nullptr;
-    isSpawnedObj = false;
-    if (auto* img = ButtonImage()) img->color = kWhite;
+    if (team) team->Choose(slot, isPlayerClick);
 }
 
 void BtnChoseMonster::BtnFreeMonster() {
-    PlaySound("FreeMonster");
-    monsterSpawned = nullptr;
-    IDMonster = -1;
-    isSpawnedObj = false;
-    if (thisText) thisText->SetText("Empty");
-    SetPortrait(imgAvatar, nullptr, false);
-    OnSpawn();
-    if (GameController::ins) GameController::ins->SaveMonsterView();
+    if (team) team->Free(slot);
 }
 
 void BtnChoseMonster::BtnEvolve() {
-    auto* gc = GameController::ins;
-    if (!gc || gc->isChoosingBuff) return;
-    Click();
-    PassRewarded("EvolveMonster", [this, gc] {
-        MonsterInfo* species = Species(IDMonster);
-        if (!species || species->IDMonsterEvolve == -1 || !gc->evolveMaps) return;
-        engine::Scene& s = *node()->scene();
-        gc->ResetMonsterBallBoss(true);
-        gc->currentBtnChoseMonster = this;
-
-        if (gc->currentMap) {
-            if (PoolMap::pool && PoolMap::pool->IsSpawned(gc->currentMap->node())) PoolMap::pool->Despawn(gc->currentMap->node());
-            gc->currentMap = nullptr;
-        }
-        engine::Node* mapNode = PoolMap::pool ? PoolMap::pool->Spawn(gc->evolveMaps->node())
-                                              : s.Instantiate(gc->evolveMaps->node()->sourceTemplate());
-        gc->currentMap = mapNode ? mapNode->GetComponent<MapController>() : nullptr;
-        MapController* map = gc->currentMap;
-
-        if (gc->player && map && !map->playerPos.empty() && map->playerPos[0]) {
-            s.tweens().Move(gc->player->node(), map->playerPos[0]->position(), 0.1f);
-            s.tweens().LocalRotate(gc->player->node(), Vec3(0.f), 0.1f);
-            if (gc->player->transMainCam) s.tweens().LocalRotate(gc->player->transMainCam, Vec3(0.f), 0.1f);
-        }
-        gc->isEvolving = true;
-        Vec3 at = map && !map->enemiesPos.empty() && map->enemiesPos[0] ? map->enemiesPos[0]->position() : Vec3(0.f);
-        gc->InstantiatePlayerMonster(species, at, engine::Euler(0.f, 180.f, 0.f));
-
-        IDMonster = species->IDMonsterEvolve;
-        gc->SaveMonsterView();
-        if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SEvolve);
-    });
+    if (team) team->Evolve(slot);
 }
 
 // ---- the bar ----------------------------------------------------------------------------
+
+void MonsterView::SetTeam(Team* t) {
+    heard_.clear();
+    team = t;
+    if (!t) return;
+    for (size_t i = allBallButton.size(); i < t->slots.size(); ++i) CreateSlot(t->slots[i].get());
+    auto entry = [this](TeamSlot* s) { return EntryOf(s); };
+    heard_.push_back(t->slotRestored.Connect([this](TeamSlot* s) { PlaceRestored(s); }));
+    heard_.push_back(t->chosen.Connect([this](TeamSlot* s) {
+        for (size_t i = 1; i < allBallButton.size(); ++i)
+            if (allBallButton[i]->imgBorder) allBallButton[i]->imgBorder->node()->SetActive(false);
+        if (BtnChoseMonster* b = EntryOf(s); b && b->imgBorder) b->imgBorder->node()->SetActive(true);
+    }));
+    heard_.push_back(t->recalled.Connect([entry](TeamSlot* s) {
+        if (BtnChoseMonster* b = entry(s))
+            if (MonsterInfo* m = Species(s->IDMonster)) SetPortrait(b->imgAvatar, m->avatar[0], false);
+    }));
+    heard_.push_back(t->backInPlay.Connect([entry](TeamSlot* s) {
+        if (BtnChoseMonster* b = entry(s))
+            if (auto* img = b->ButtonImage()) img->color = kWhite;
+    }));
+    heard_.push_back(t->freed.Connect([entry](TeamSlot* s) {
+        BtnChoseMonster* b = entry(s);
+        if (!b) return;
+        if (b->thisText) b->thisText->SetText("Empty");
+        SetPortrait(b->imgAvatar, nullptr, false);
+        b->OnSpawn();
+    }));
+    heard_.push_back(t->monsterPut.Connect([entry](TeamSlot* s, const std::string& name, engine::ui::SpritePtr avatar) {
+        BtnChoseMonster* b = entry(s);
+        if (!b) return;
+        // The caption keeps the bar's one size (names too long for it shrink to fit): a caught
+        // monster's name, and the "Empty" its slot shows once freed, match every other slot's.
+        if (b->thisText) b->thisText->SetText(name);
+        SetPortrait(b->imgAvatar, std::move(avatar), true);
+    }));
+    heard_.push_back(t->caught.Connect([entry](TeamSlot* s) {
+        if (BtnChoseMonster* b = entry(s); b && b->catchEffect) b->catchEffect->Play();
+    }));
+    heard_.push_back(t->fell.Connect([entry](TeamSlot* s) {
+        if (BtnChoseMonster* b = entry(s)) b->ShowDead();
+    }));
+    heard_.push_back(t->refresh.Connect([entry](TeamSlot* s) {
+        if (BtnChoseMonster* b = entry(s)) b->OnSpawn();
+    }));
+    heard_.push_back(t->slotsInteractable.Connect([this](bool on) { SetSlotsInteractable(on); }));
+    heard_.push_back(t->toolsHidden.Connect([this] {
+        for (size_t i = 1; i < allBallButton.size(); ++i) {
+            BtnChoseMonster* b = allBallButton[i];
+            if (b->btnFreeMonster) b->btnFreeMonster->node()->SetActive(false);
+            if (b->btnEvolve) b->btnEvolve->node()->SetActive(false);
+        }
+    }));
+    heard_.push_back(t->fightingPortrait.Connect([entry](TeamSlot* s, engine::ui::SpritePtr avatar) {
+        BtnChoseMonster* b = entry(s);
+        if (!b || !b->imgAvatar) return;
+        b->imgAvatar->sprite = avatar;
+        if (avatar) b->imgAvatar->SetNativeSize();
+    }));
+    heard_.push_back(t->evolveShown.Connect([] {
+        if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SEvolve);
+    }));
+}
+
+BtnChoseMonster* MonsterView::EntryOf(const TeamSlot* s) const {
+    if (!s || !team) return nullptr;
+    int i = team->IndexOf(s);
+    return i >= 0 && size_t(i) < allBallButton.size() && allBallButton[size_t(i)]->slot == s ? allBallButton[size_t(i)] : nullptr;
+}
+
+void MonsterView::Bind(BtnChoseMonster* b, TeamSlot* s) {
+    b->slot = s;
+    b->team = team;
+    allBallButton.push_back(b);
+}
+
+void MonsterView::AddEntry(BtnChoseMonster* b) {
+    if (!team || !b) return;
+    Bind(b, team->AddSlot());
+}
 
 void MonsterView::Show(bool value) {
     UIController::Show(value);
@@ -299,8 +290,8 @@ void MonsterView::SortBtn() {
     for (size_t i = 1; i < allBallButton.size(); ++i) {
         BtnChoseMonster* b = allBallButton[i];
         b->OnSpawn();
-        if (b->IDMonster > 0) allBtnMonster.push_back(b);
-        else if (level < b->unlockAtLevel) allBtnLock.push_back(b);
+        if (b->slot->IDMonster > 0) allBtnMonster.push_back(b);
+        else if (level < b->slot->unlockAtLevel) allBtnLock.push_back(b);
         else allBtnEmpty.push_back(b);
     }
     for (auto* group : {&allBtnMonster, &allBtnEmpty, &allBtnWatchVideo, &allBtnLock})
@@ -315,14 +306,17 @@ void MonsterView::UpdateBtnGroupSize() {
     contentListPlayerMonster->sizeDelta.x = float(allBallButton.size()) * kSlotPitch + 15.f;
 }
 
-BtnChoseMonster* MonsterView::CreateSlot() {
+BtnChoseMonster* MonsterView::CreateSlot(TeamSlot* s) {
     engine::Node* parent = contentListPlayerMonster ? contentListPlayerMonster->node() : node();
     engine::Node* n = btnChoseMonsterPrefabs ? node()->scene()->Instantiate(btnChoseMonsterPrefabs, parent) : nullptr;
     if (!n) n = node()->scene()->CreateNode("Slot", parent);
     auto* b = n->GetComponent<BtnChoseMonster>();
     if (!b) b = n->AddComponent<BtnChoseMonster>();
-    b->IDMonster = -1;
-    allBallButton.push_back(b);
+    if (!s) {
+        s = team->AddSlot();
+        s->IDMonster = -1;
+    }
+    Bind(b, s);
     return b;
 }
 
@@ -339,7 +333,7 @@ void MonsterView::TakeRewardPlace(BtnChoseMonster* b) {
 }
 
 void MonsterView::AddEmptyButton() {
-    if (IsFull()) return;
+    if (!team || IsFull()) return;
     BtnChoseMonster* b = CreateSlot();
     b->node()->SetLocalScale(Vec3(0.f));
     b->OnSpawn();
@@ -365,8 +359,12 @@ void MonsterView::AddEmptyButton() {
 }
 
 void MonsterView::AddEmptyButtonNotScroll() {
-    if (IsFull()) return;
-    BtnChoseMonster* b = CreateSlot();
+    if (team) team->RestoreSlot();
+}
+
+void MonsterView::PlaceRestored(TeamSlot* s) {
+    BtnChoseMonster* b = CreateSlot(s);
+    s->IDMonster = -1;
     b->OnSpawn();
     if (b->thisText) b->thisText->SetText("Empty");
     UpdateBtnGroupSize();
@@ -374,12 +372,12 @@ void MonsterView::AddEmptyButtonNotScroll() {
 }
 
 void MonsterView::RewardMonster(MonsterInfo* info) {
-    if (!info) return;
+    if (!info || !team) return;
     BtnChoseMonster* b = nullptr;
     if (IsFull()) {
         // A full bar takes the monster into its first empty slot; with none it is only collected.
         for (size_t i = 1; i < allBallButton.size() && !b; ++i)
-            if (allBallButton[i]->IDMonster <= 0 && allBallButton[i]->IsUnlocked()) b = allBallButton[i];
+            if (allBallButton[i]->slot->IDMonster <= 0 && allBallButton[i]->IsUnlocked()) b = allBallButton[i];
         if (!b) {
             engine::log::Info("The monster bar is full; {} goes to the collection only", info->monsterName);
             if (auto* gc = GameController::ins) gc->SaveMonsterCollection(info->ID);
@@ -400,10 +398,10 @@ void MonsterView::RewardMonster(MonsterInfo* info) {
 
 MonsterInfo* MonsterView::EvolveSlot(BtnChoseMonster* b) {
     auto* gc = GameController::ins;
-    MonsterInfo* species = gc && b && b->IDMonster > 0 ? gc->FindMonster(b->IDMonster) : nullptr;
+    MonsterInfo* species = gc && b && b->slot->IDMonster > 0 ? gc->FindMonster(b->slot->IDMonster) : nullptr;
     MonsterInfo* evolved = species && species->IDMonsterEvolve > 0 ? gc->FindMonster(species->IDMonsterEvolve) : nullptr;
     if (!evolved) return nullptr;
-    b->IDMonster = evolved->ID;
+    b->slot->IDMonster = evolved->ID;
     b->OnSpawn();
     gc->SaveMonsterView();
     return evolved;
@@ -411,14 +409,7 @@ MonsterInfo* MonsterView::EvolveSlot(BtnChoseMonster* b) {
 
 void MonsterView::AddMonsterToBtn(const std::string& nameOfMonster, int ID, engine::ui::SpritePtr avatar,
                                   BtnChoseMonster* btn) {
-    if (!btn && GameController::ins) btn = GameController::ins->currentBtnChoseMonster;
-    if (!btn) return;
-    btn->IDMonster = ID;
-    // The caption keeps the bar's one size (names too long for it shrink to fit): a caught
-    // monster's name, and the "Empty" its slot shows once freed, match every other slot's.
-    if (btn->thisText) btn->thisText->SetText(nameOfMonster);
-    SetPortrait(btn->imgAvatar, std::move(avatar), true);
-    btn->isSpawnedObj = false;
+    if (team) team->Put(btn ? btn->slot : nullptr, nameOfMonster, ID, std::move(avatar));
 }
 
 void MonsterView::BtnWatchAds() {
@@ -439,12 +430,6 @@ void MonsterView::BtnWatchAds() {
 
 void MonsterView::SetSlotsInteractable(bool value) {
     for (size_t i = 1; i < allBallButton.size(); ++i) allBallButton[i]->SetInteractable(value);
-}
-
-void MonsterView::Access::SetSlot(int i, int IDMonster, int unlockAtLevel) {
-    auto* b = v_.allBallButton[size_t(i)];
-    b->IDMonster = IDMonster;
-    b->unlockAtLevel = unlockAtLevel;
 }
 
 void RotateMonsterInBox::OnUpdate() { node()->Rotate(Vec3(0.f, 0.5f, 0.f)); }

@@ -1,6 +1,7 @@
 #pragma once
-// The monster bar: entry 0 is the slot-reward button, entries 1.. are monster slots, in the
-// order of the bar's save file. Tapping a slot chooses what the avatar throws next.
+// The monster bar: it shows the team (`Team`, game/level/team.h) and sends the player's
+// choices to it. Entry i of the bar shows the team's slot i: entry 0 is the slot-reward
+// button, entries 1.. are monster slots. Tapping a slot chooses what the avatar throws next.
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,7 +9,7 @@
 #include "engine/core/template.h"
 #include "engine/routine/routine.h"
 #include "engine/ui/sprite.h"
-#include "game/data/game_data.h"
+#include "game/level/team.h"
 #include "game/ui/ui_manager.h"
 
 namespace engine {
@@ -30,14 +31,12 @@ inline constexpr float kSlotFirstX = 75.f;
 
 class BtnChoseMonster : public Kerno::KernoBehaviour {
 public:
-    int IDMonster = -1;
-    engine::Node* monsterSpawned = nullptr;
-    bool isSpawnedObj = false;
+    TeamSlot* slot = nullptr;  // the team's slot this entry shows
+    Team* team = nullptr;
     engine::ui::Button* thisBtn = nullptr;
     engine::ui::Text* thisText = nullptr;
     engine::ui::Image* imgAvatar = nullptr;
     engine::ParticleSystem* catchEffect = nullptr;
-    int unlockAtLevel = 0;
     engine::ui::Button* btnFreeMonster = nullptr;
     engine::ui::Button* btnEvolve = nullptr;
     engine::ui::Button* btnUnlockAtLv = nullptr;
@@ -47,11 +46,9 @@ public:
 
     // Refreshes the slot's look and its small buttons from its ID and unlock level.
     void OnSpawn();
-    // The slot's press handler; the game's own calls pass false.
+    // The slot's press handler (the bar's own calls pass false): the tutorial's hint and the
+    // arena team editor first, then the team's choice.
     void ChooseMonster(bool isPlayerClick);
-    // The recall alone: the slot's monster, if it is out, goes back into its ball without a
-    // death; the slot may be thrown again.
-    void TakeBack();
     void BtnFreeMonster();
     void BtnEvolve();
     // Number of bar slots holding that species.
@@ -60,10 +57,10 @@ public:
     int CountArenaMonsterChosen(int IDMonster) const;
     engine::Routine IEPlayFX();
 
-    // A slot whose monster died in this level: "X", red, neither chosen nor thrown again.
-    void MarkDead();
-    bool IsDead() const;
-    bool IsUnlocked() const;
+    // Its monster died in this level: "X", red.
+    void ShowDead();
+    bool IsDead() const { return slot && slot->IsDead(); }
+    bool IsUnlocked() const { return slot && slot->IsUnlocked(); }
     void SetInteractable(bool value);
     std::string text() const;
     engine::ui::Image* ButtonImage() const;
@@ -72,16 +69,22 @@ public:
 
 class MonsterView : public UIController {
 public:
+    Team* team = nullptr;  // what the bar shows; set with SetTeam
     engine::ui::RectTransform* contentListPlayerMonster = nullptr;
     engine::TemplatePtr btnChoseMonsterPrefabs;
     std::vector<BtnChoseMonster*> allBallButton;  // [0] is the slot-reward button
     engine::ui::ScrollRectOcclusion* uI_ScrollRectOcclusion = nullptr;
     std::vector<BtnChoseMonster*> tempAllBallButton, allBtnMonster, allBtnEmpty, allBtnWatchVideo, allBtnLock;
     std::vector<engine::ui::SpritePtr> btnUnlockSlotSprite;
-    int maxSlots = 0;  // most entries the bar grows to, the slot-reward button included; 0 no limit
 
+    // Shows `t` from now on and hears its changes. Its slots that have no entry yet get one.
+    void SetTeam(Team* t);
+    // An entry made elsewhere (the builder's, a test's) for a new slot of the team.
+    void AddEntry(BtnChoseMonster* b);
+    // The entry showing `s`, or null.
+    BtnChoseMonster* EntryOf(const TeamSlot* s) const;
     // No slot can be added: rewards of slots give nothing, a monster goes to an empty slot.
-    bool IsFull() const { return maxSlots > 0 && int(allBallButton.size()) >= maxSlots; }
+    bool IsFull() const { return team && team->IsFull(); }
 
     void Show(bool value) override;
     // Refreshes every slot and lays the entries out: monsters, empty slots, the slot-reward
@@ -90,7 +93,7 @@ public:
     // The strip is as wide as its entries.
     void UpdateBtnGroupSize();
     void BtnWatchAds();
-    // Puts a monster into `btn`, or into the chosen slot when btn is null.
+    // Puts a monster into `btn`'s slot.
     void AddMonsterToBtn(const std::string& nameOfMonster, int ID, engine::ui::SpritePtr avatar, BtnChoseMonster* btn);
     void AddEmptyButton();
     void AddEmptyButtonNotScroll();
@@ -102,22 +105,13 @@ public:
     void SetSlotsInteractable(bool value);
     BtnChoseMonster* slotReward() const { return allBallButton.empty() ? nullptr : allBallButton[0]; }
 
-    // Save-file access for the game controller's bar save and load.
-    class Access : public game::MonsterBarAccess {
-    public:
-        explicit Access(MonsterView& v) : v_(v) {}
-        int SlotCount() const override { return int(v_.allBallButton.size()); }
-        int SlotIDMonster(int i) const override { return v_.allBallButton[size_t(i)]->IDMonster; }
-        int SlotUnlockAtLevel(int i) const override { return v_.allBallButton[size_t(i)]->unlockAtLevel; }
-        void SetSlot(int i, int IDMonster, int unlockAtLevel) override;
-        void AddEmptyButtonNotScroll() override { v_.AddEmptyButtonNotScroll(); }
-
-    private:
-        MonsterView& v_;
-    };
-
 private:
-    BtnChoseMonster* CreateSlot();
+    // A new entry from the slot template for `s` (a new slot of the team when null).
+    BtnChoseMonster* CreateSlot(TeamSlot* s = nullptr);
+    void Bind(BtnChoseMonster* b, TeamSlot* s);
+    // The restored slot's entry, placed quietly where the slot-reward button stands.
+    void PlaceRestored(TeamSlot* s);
+    std::vector<engine::Connection> heard_;
     // Puts `b` where the slot-reward button stands and moves that button one pitch right.
     void TakeRewardPlace(BtnChoseMonster* b);
 };
