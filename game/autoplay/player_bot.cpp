@@ -6,6 +6,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
+#include "engine/platform/screen.h"
 #include "engine/store/preference_store.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
@@ -251,7 +252,7 @@ void PlayerBot::MoveBy(Vec2 delta, int frames) {
 
 template <typename O, typename F> void PlayerBot::Steer(Vec3 target, O origin, F forward) {
     auto* pc = GC().player;
-    float pixelsPerDegree = 10.f / std::max(0.01f, pc->mouseSensitivity);
+    float pixelsPerDegree = 10.f / std::max(0.01f, pc->mouseSensitivity) * std::max(1.f, engine::Screen::Of(scene_).dpiScale);
     for (int iter = 0; iter < 8; ++iter) {
         if (!steerValid_()) return;
         Vec3 to = glm::normalize(target - origin());

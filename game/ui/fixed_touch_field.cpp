@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/anim/animator.h"
+#include "engine/platform/screen.h"
 #include "engine/tween/tween.h"
 #include "game/level/game_controller.h"
 #include "game/monsters/enemy_monster.h"
@@ -100,7 +101,9 @@ void FixedTouchField::OnUpdate() {
     }
     pressedTime += node()->scene()->time.deltaTime;
     engine::Vec2 p = PointerPosition();
-    TouchDist = p - PointerOld;
+    // In window points, not drawable pixels: a finger's drag turns the view as far on a phone's
+    // dense screen as on a desktop window.
+    TouchDist = (p - PointerOld) / std::max(1.f, engine::Screen::Of(*node()->scene()).dpiScale);
     PointerOld = p;
 }
 

@@ -17,7 +17,7 @@ class FixedTouchField : public Kerno::KernoBehaviour,
                         public engine::ui::IPointerDownHandler,
                         public engine::ui::IPointerUpHandler {
 public:
-    engine::Vec2 TouchDist{0.f};   // drag of the last frame in pixels; zero while not pressed
+    engine::Vec2 TouchDist{0.f};   // drag of the last frame in window points; zero while not pressed
     engine::Vec2 PointerOld{0.f};  // pointer position at the end of the last frame
     int PointerId = 0;
     bool Pressed = false;

@@ -102,6 +102,27 @@ TEST_F(ThrowScene, OnlyTheFingerThatBeganTheDragMovesTheView) {
     ts.Step();
 }
 
+// A drag turns the view by the distance the finger went on the screen, in window points: on a
+// dense screen (three drawable pixels a point) the same finger movement covers three times the
+// pixels and turns the view just as far.
+TEST_F(ThrowScene, ADragTurnsByWindowPointsWhateverThePixelDensity) {
+    const float k = pc->mouseSensitivity / 10.f;
+    auto& screen = engine::Screen::Of(s);
+    for (float density : {1.f, 3.f}) {
+        SCOPED_TRACE(density);
+        screen.dpiScale = density;
+        float y0 = pc->node()->eulerAngles().y, v0 = pc->verticalRotation;
+        events->PointerDown({100.f, 300.f}, 0);
+        ts.Step();
+        events->PointerMove({100.f + 12.f * density, 300.f + 6.f * density}, 0);
+        ts.Step(2);
+        events->PointerUp({100.f + 12.f * density, 300.f + 6.f * density}, 0);
+        ts.Step();
+        EXPECT_NEAR(engine::DeltaAngle(y0, pc->node()->eulerAngles().y), 12.f * k, 1e-2f);
+        EXPECT_NEAR(pc->verticalRotation, v0 + 6.f * k, 1e-3f);
+    }
+}
+
 // Every release on the field runs the release rules, so a second finger's tap still throws
 // the held monster; the aiming finger goes on aiming.
 TEST_F(ThrowScene, ASecondFingersReleaseThrowsWhileTheFirstAims) {
