@@ -72,17 +72,6 @@ protected:
     static inline std::shared_ptr<void> _lock = std::make_shared<int>(0);
 };
 
-class QueueProvider : public KernoBehaviour {
-public:
-    virtual std::vector<engine::TemplatePtr> GetPrefabs() { return {}; }
-};
-
-class AdditionnalQueueProvider : public QueueProvider {
-public:
-    std::vector<engine::TemplatePtr> addPrefabList;
-    std::vector<engine::TemplatePtr> GetPrefabs() override { return addPrefabList; }
-};
-
 }  // namespace Kerno
 
 namespace Helper {

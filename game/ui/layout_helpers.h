@@ -120,6 +120,3 @@ protected:
     void OnAwake() override;
     void OnStart() override;
 };
-
-// Marks an object as a slot of a list.
-class ItemSlot : public Kerno::KernoBehaviour {};
