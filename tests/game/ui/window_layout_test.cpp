@@ -16,6 +16,8 @@
 #include "game/monsters/monster_util.h"
 #include "game/ui/fixed_touch_field.h"
 #include "game/ui/s_exchange.h"
+#include "game/ui/save_warning.h"
+#include "engine/store/storage_status.h"
 #include "tests/game/ui/screens_fixture.h"
 
 using SS = game::StaticString;
@@ -292,5 +294,30 @@ TEST(WindowLayout, TheQuitToastOnHomeCoversNothingAPlayerNeeds) {
             if (t->node()->activeInHierarchy() && !t->text.empty()) { EXPECT_FALSE(toast.Overlaps(RectOf(t))) << "over \"" << t->text << "\""; }
         for (auto* b : w.s.home->node()->GetComponentsInChildren<engine::ui::Button>())
             if (b->node()->activeInHierarchy()) { EXPECT_FALSE(toast.Overlaps(RectOf(b))) << "over " << b->node()->name(); }
+    }
+}
+
+// The banner that says progress cannot be saved leaves the HUD's corner buttons (back, skip) in
+// sight, whatever the window and whatever it says.
+TEST(WindowLayout, TheUnsavedProgressBannerLeavesTheCornerButtonsInSight) {
+    for (Size sz : kSizes) {
+        SCOPED_TRACE(Name(sz));
+        Window w(sz);
+        auto* warning = SaveWarning::Create(w.s.f.scene(), w.s.ui->node());
+        w.s.home->BtnPlay();
+        w.s.f.ts().StepSeconds(1.5f);
+        ASSERT_EQ(w.s.ui->currentScreen, ScreenX::SIngame);
+        w.s.hud->btnSkip->node()->SetActive(true);
+        for (auto fault : {engine::storage::Fault::DiskFull, engine::storage::Fault::IoError, engine::storage::Fault::ReadOnly, engine::storage::Fault::Locked,
+                           engine::storage::Fault::Other}) {
+            engine::storage::ReportFailure(engine::storage::Writer::Preferences, fault, "cannot write", "test");
+            w.s.f.ts().Step(2);
+            ASSERT_TRUE(warning->background->node()->activeInHierarchy());
+            Rect banner = RectOf(warning->background);
+            EXPECT_TRUE(Inside(banner, sz));
+            EXPECT_FALSE(banner.Overlaps(RectOf(w.s.hud->btnBack))) << warning->text->text;
+            EXPECT_FALSE(banner.Overlaps(RectOf(w.s.hud->btnSkip))) << warning->text->text;
+        }
+        engine::storage::ResetForTest();
     }
 }
