@@ -141,8 +141,10 @@ public:
     void BeginBuffChoice() { isChoosingBuff = true; }
     void EndBuffChoice() { isChoosingBuff = false; }
     void EnterArena() { isInArena = true; }
-    void LeaveExchange() { isExchangeMap = false; }
-    void LeaveSpin() { isSpin = false; }
+    // Off the exchange map: the hand shows again and the avatar faces forward.
+    void LeaveExchange();
+    // Off the spin wheel: the sea and the hand come back, no ball is left and the machine goes.
+    void LeaveSpin();
 
     // Store and clock the data operations use; set by the scene builder before creation.
     engine::PreferenceStore* prefs = nullptr;
@@ -208,6 +210,10 @@ public:
     // The exchange map with one of the bar's monsters and an offered one side by side.
     void LoadExchangeMap();
     void GetMonsterToExchange();
+    // The pair on show leaves (with the dying puff) and another is drawn.
+    void RedrawExchangeOffer();
+    // The pair on show leaves the map and the list of wild monsters, into the pool if asked.
+    void DropExchangeOffer(bool intoPool);
     std::vector<int> GetKindOfMonster();
     std::vector<int> GetKindOfMonster(World world);
     MonsterInfo* FindMonster(int ID);

@@ -243,6 +243,49 @@ void GameController::LoadExchangeMap() {
     GetMonsterToExchange();
 }
 
+void GameController::LeaveSpin() {
+    isSpin = false;
+    if (sea) sea->SetActive(true);
+    if (player && player->handEvents) player->handEvents->node()->SetActive(true);
+    ResetMonsterBallBoss(true);
+    DropSpinMachine();
+}
+
+void GameController::LeaveExchange() {
+    isExchangeMap = false;
+    if (!player) return;
+    if (player->handRenderer) player->handRenderer->SetEnabled(true);
+    // Turned towards the exchange, the avatar would face away from the next map.
+    player->node()->SetLocalRotation(engine::Identity());
+}
+
+namespace {
+// The health bar hidden while a monster is on show comes back before the monster returns to
+// the pool, so the next wild monster made from it has its bar.
+void ShowHealthBar(MonsterInfo* m) {
+    if (m && m->healthBar && m->healthBar->node()->parent()) m->healthBar->node()->parent()->SetActive(true);
+}
+}  // namespace
+
+void GameController::RedrawExchangeOffer() {
+    for (MonsterInfo* m : {exchangeOffer.yours, exchangeOffer.offered}) {
+        ShowHealthBar(m);
+        if (auto* e = m ? m->node()->GetComponent<EnemyMonster>() : nullptr) e->OnDespawn(true);
+    }
+    exchangeOffer.yours = exchangeOffer.offered = nullptr;
+    GetMonsterToExchange();
+}
+
+void GameController::DropExchangeOffer(bool intoPool) {
+    for (MonsterInfo* m : {exchangeOffer.yours, exchangeOffer.offered}) {
+        if (!m) continue;
+        ShowHealthBar(m);
+        if (auto* e = m->node()->GetComponent<EnemyMonster>()) std::erase(listEnemyMonster, e);
+        if (intoPool && PoolEnemyMonster::pool && PoolEnemyMonster::pool->IsSpawned(m->node())) PoolEnemyMonster::pool->Despawn(m->node());
+    }
+    exchangeOffer.yours = exchangeOffer.offered = nullptr;
+}
+
 void GameController::GetMonsterToExchange() {
     Team* bar = Team::ins;
     if (!bar || !currentMap || currentMap->enemiesPos.size() < 2) return;

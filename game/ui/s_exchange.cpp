@@ -41,12 +41,6 @@ void Puff(MonsterInfo* effectOf, MonsterInfo* m) {
     if (fx) PoolVFX::pool->Despawn(fx, 3.f);
 }
 
-// The health bar hidden while a monster is on show comes back before the monster returns to
-// the pool, so the next wild monster made from it has its bar.
-void ShowBar(MonsterInfo* m) {
-    if (m && m->healthBar && m->healthBar->node()->parent()) m->healthBar->node()->parent()->SetActive(true);
-}
-
 }  // namespace
 
 bool SExchange::IsDue() {
@@ -94,26 +88,13 @@ void SExchange::BtnChange() {
     std::weak_ptr<engine::Component> self = weak();
     Rewarded("ChangeMonsterToExchange", [self, this] {
         if (self.expired() || busy_) return;
-        for (MonsterInfo* m : {Offer().yours, Offer().offered}) {
-            ShowBar(m);
-            if (auto* e = m ? m->node()->GetComponent<EnemyMonster>() : nullptr) e->OnDespawn(true);
-        }
-        Offer().yours = Offer().offered = nullptr;
-        if (GameController::ins) GameController::ins->GetMonsterToExchange();
+        if (GameController::ins) GameController::ins->RedrawExchangeOffer();
     });
 }
 
 // Takes both shown monsters off the map and out of the enemy list.
 void SExchange::DropShown(bool intoPool) {
-    auto* gc = GameController::ins;
-    for (MonsterInfo* m : {Offer().yours, Offer().offered}) {
-        if (!m) continue;
-        ShowBar(m);
-        auto* e = m->node()->GetComponent<EnemyMonster>();
-        if (gc && e) std::erase(gc->listEnemyMonster, e);
-        if (intoPool && PoolEnemyMonster::pool && PoolEnemyMonster::pool->IsSpawned(m->node())) PoolEnemyMonster::pool->Despawn(m->node());
-    }
-    Offer().yours = Offer().offered = nullptr;
+    if (GameController::ins) GameController::ins->DropExchangeOffer(intoPool);
 }
 
 void SExchange::SlideOutThenGoHome() {
@@ -123,11 +104,6 @@ void SExchange::SlideOutThenGoHome() {
         auto* gc = GameController::ins;
         if (gc) {
             gc->LeaveExchange();
-            if (gc->player) {
-                if (gc->player->handRenderer) gc->player->handRenderer->SetEnabled(true);
-                // Turned towards the exchange, the avatar would face away from the next map.
-                gc->player->node()->SetLocalRotation(engine::Identity());
-            }
             gc->LoadLevel();
         }
         if (UIManager::ins) UIManager::ins->ShowScreen(ScreenX::SHome);

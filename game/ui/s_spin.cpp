@@ -263,13 +263,7 @@ void SSpin::BtnBack() {
     PlayUiSound("Click");
     StopAllRoutines();
     auto* gc = GameController::ins;
-    if (gc) {
-        gc->LeaveSpin();
-        if (gc->sea) gc->sea->SetActive(true);
-        if (gc->player && gc->player->handEvents) gc->player->handEvents->node()->SetActive(true);
-        gc->ResetMonsterBallBoss(true);
-        gc->DropSpinMachine();
-    }
+    if (gc) gc->LeaveSpin();
     // Before the first play, home waits with the tutorial level, as it did before the spin.
     if (gc && SHome::IsFirstPlay()) gc->LoadTutorial();
     else if (gc) gc->LoadLevel();
