@@ -115,8 +115,9 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_state() {
         for (size_t i = 1; i < slots.size(); ++i) {
             BtnChoseMonster* s = slots[i];
             engine::Node* button = s->thisBtn ? s->thisBtn->node() : s->node();
-            j["bar"].push_back({{"id", s->IDMonster > 0 ? s->IDMonster : -1},
-                                {"locked", s->unlockAtLevel > level},
+            const int id = s->slot ? s->slot->IDMonster : 0;
+            j["bar"].push_back({{"id", id > 0 ? id : -1},
+                                {"locked", !s->slot || s->slot->unlockAtLevel > level},
                                 {"at", page.At(button)}});
         }
     }
