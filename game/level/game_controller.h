@@ -217,6 +217,8 @@ public:
     std::vector<int> GetKindOfMonster();
     std::vector<int> GetKindOfMonster(World world);
     MonsterInfo* FindMonster(int ID);
+    // The species with this ID, or null without a word (an empty slot, an unknown ID).
+    MonsterInfo* SpeciesOrNull(int ID) const;
     engine::Node* SpawnEnemyMonster(MonsterInfo* monster, engine::Vec3 position, engine::Quat rotation);
     engine::Node* InstantiateEnemyMonster(MonsterInfo* monster, engine::Vec3 position, engine::Quat rotation);
     // Spawns `count` wild monsters of `kinds` on the current map, the first `evolvedCount`

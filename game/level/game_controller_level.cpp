@@ -59,6 +59,13 @@ void GameController::OnUpdate() {
         for (size_t i = 0; i < listPlayerMonster.size(); ++i) listPlayerMonster[i]->ManualUpdate();
 }
 
+MonsterInfo* GameController::SpeciesOrNull(int ID) const {
+    if (ID <= 0) return nullptr;
+    for (MonsterInfo* m : allMonster)
+        if (m && m->ID == ID) return m;
+    return nullptr;
+}
+
 MonsterInfo* GameController::FindMonster(int ID) {
     for (MonsterInfo* m : allMonster)
         if (m && m->ID == ID) return m;

@@ -26,13 +26,7 @@ void PlaySound(const std::string& name) {
     if (AudioManager::ins) AudioManager::ins->PlayOther(name, 1.f);
 }
 
-MonsterInfo* Species(int ID) {
-    auto* gc = GameController::ins;
-    if (!gc || ID <= 0) return nullptr;
-    for (MonsterInfo* m : gc->allMonster)
-        if (m && m->ID == ID) return m;
-    return nullptr;
-}
+MonsterInfo* Species(int ID) { return GameController::ins ? GameController::ins->SpeciesOrNull(ID) : nullptr; }
 
 bool Out(engine::Node* n) { return n && n->IsAlive() && n->activeInHierarchy(); }
 

@@ -46,13 +46,7 @@ void Click() {
 
 bool Playing() { return GameController::ins && GameController::ins->isPlaying; }
 
-MonsterInfo* Species(int ID) {
-    auto* gc = GameController::ins;
-    if (!gc || ID <= 0) return nullptr;
-    for (MonsterInfo* m : gc->allMonster)
-        if (m && m->ID == ID) return m;
-    return nullptr;
-}
+MonsterInfo* Species(int ID) { return GameController::ins ? GameController::ins->SpeciesOrNull(ID) : nullptr; }
 
 void PassRewarded(const std::string& placement, const std::function<void()>& onSuccess) {
     if (ManagerAds::ins) ManagerAds::ins->ShowRewarded(onSuccess, placement);
