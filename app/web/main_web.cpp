@@ -14,6 +14,7 @@
 #include "engine/crash/crash_handler.h"
 #include "engine/platform/application.h"
 #include "engine/platform/device.h"
+#include "engine/platform/pixel_ratio.h"
 #include "engine/platform/screen.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
@@ -33,6 +34,12 @@ void velmora_started();
 // page script: the game cannot start; the loading screen says why instead of waiting on.
 void velmora_start_failed(const char* why);
 void velmora_count_frame();  // state_web.cpp
+// page script: the device's pixels per point, whether the page fixed the canvas at it, and the
+// ratio the canvas is drawn at (0: the device's).
+double velmora_device_pixel_ratio();
+int velmora_pixel_ratio_fixed();
+double velmora_pixel_ratio();
+void velmora_set_pixel_ratio(double ratio);
 }
 
 namespace {
@@ -45,16 +52,40 @@ struct Game {
     engine::Renderer* renderer = nullptr;
     std::vector<engine::InputEvent> input;
     double last = 0.0;
+    double lastFrame = 0.0;  // when the previous animation frame began (ms)
     bool warnedStorage = false;
+    engine::PixelRatioGovernor pixels{1.0};
 };
 Game* g_game = nullptr;
 constexpr double kLoadingBudgetMs = 40.0;
 constexpr double kMaxStep = 0.1;     // seconds of game time one step may take
 constexpr double kMaxCatchUp = 0.5;  // seconds of a late frame that are caught up
 
+// Steps the canvas's pixel ratio down when frames keep missing their time.
+void GovernPixels(Game& g, double start, double work, bool loading) {
+    const double interval = (start - g.lastFrame) / 1000.0;
+    g.lastFrame = start;
+    const double device = velmora_device_pixel_ratio();
+    if (device != g.pixels.deviceRatio()) {
+        g.pixels.Reset(device);
+        velmora_set_pixel_ratio(0.0);
+        return;
+    }
+    if (loading || velmora_pixel_ratio_fixed()) {
+        g.pixels.Skip();
+        return;
+    }
+    if (g.pixels.Frame(interval, work / 1000.0)) {
+        engine::log::Info("frames are late: the canvas now draws {:.1f} pixels per point (the device has {:.1f})",
+                          g.pixels.ratio(), g.pixels.deviceRatio());
+        velmora_set_pixel_ratio(g.pixels.ratio());
+    }
+}
+
 void Frame() {
     Game& g = *g_game;
     const double start = emscripten_get_now();
+    const bool loading = g.scene->isLoading();
     g.input.clear();
     g.window->PumpEvents(g.input);  // a page is never closed from inside: closing ends it
     auto& events = engine::ui::EventSystem::Of(*g.scene);
@@ -91,7 +122,9 @@ void Frame() {
         throw;
     }
     velmora_count_frame();
-    velmora_frame_cost(emscripten_get_now() - start);
+    const double work = emscripten_get_now() - start;
+    velmora_frame_cost(work);
+    GovernPixels(g, start, work, loading || g.scene->isLoading());
 }
 
 }  // namespace
@@ -136,6 +169,9 @@ int main() {
                                        "cannot keep the data folder in the browser's storage",
                                        "this browser keeps nothing for this page (private mode?)");
     g->last = engine::Window::Now();
+    g->lastFrame = emscripten_get_now();
+    g->pixels.Reset(velmora_device_pixel_ratio());
+    g->pixels.Resume(velmora_pixel_ratio());
     velmora_started();
     // The browser calls Frame once per animation frame (its own vsync); main returns and the
     // page lives on.

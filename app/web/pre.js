@@ -2,6 +2,14 @@
 // handlers and the frame measure.
 Module.preRun = Module.preRun || [];
 
+// ?pixels=device keeps the canvas at the device's pixel ratio even when frames are late.
+// A tab whose frames were late before starts again at the ratio it stepped down to.
+try { Module.velmoraFixedRatio = new URLSearchParams(location.search).get('pixels') === 'device'; } catch (e) {}
+try {
+  var kept = JSON.parse(sessionStorage.getItem('velmora-pixel-ratio') || 'null');
+  if (!Module.velmoraFixedRatio && kept && kept.device === devicePixelRatio && kept.ratio > 0) Module.velmoraPixelRatio = kept.ratio;
+} catch (e) {}
+
 // /data is kept in IndexedDB. It is read in full before the game starts; without IndexedDB
 // (some private modes) the game plays on in memory and says so.
 Module.velmoraPersistent = false;
@@ -133,6 +141,7 @@ Module.preRun.push(function () {
   }
   window.velmoraStats = {
     startedAt: null,  // ms since navigation start when the game's first frame was ready
+    pixelRatio: Module.velmoraPixelRatio || null,  // the canvas's pixels per point when fewer than the device's
     cost: function (ms) { costs.push(ms); if (costs.length > keep) costs.shift(); },
     reset: function () { times = []; costs = []; },
     // Frames per second over the kept frames, the frame interval's median and 95th percentile,

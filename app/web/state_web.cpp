@@ -90,6 +90,7 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_state() {
     // PLAY counts as tappable once it stands still: presses during a slide go nowhere.
     const bool sliding = engine::ui::EventSystem::Of(*scene).Sliding();
     j["sliding"] = sliding;
+    j["homeLeaving"] = ui->currentScreen == ScreenX::SHome && home && home->leaving();
     if (ui->currentScreen == ScreenX::SHome && home && home->btnPlay && !sliding) {
         auto at = page.At(home->btnPlay->node());
         if (!at.is_null()) j["buttons"]["play"] = at;

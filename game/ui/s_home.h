@@ -50,6 +50,8 @@ public:
     bool Back() override;
     bool CanClaimDailyReward();
     void AnimUIOnShow();
+    // Home slides away after a press of play (or a world's button) and takes no other press.
+    bool leaving() const { return leaving_; }
     bool ShowLevel(bool useSubCam);
     void BtnPlay();
     void BtnDaily();

@@ -62,13 +62,13 @@ async function state() {
   }
 }
 let last = null;
-async function waitFor(what, pred, seconds) {
+async function waitFor(what, pred, seconds, everyMs = 100) {
   const end = Date.now() + seconds * 1000;
   for (;;) {
     last = await state();
     if (last && pred(last)) return last;
     if (Date.now() > end) throw new Error(`${what}: not within ${seconds} s`);
-    await sleep(100);
+    await sleep(everyMs);
   }
 }
 
@@ -188,6 +188,21 @@ async function frames(seconds) {
     requestAnimationFrame(tick);
   }), seconds * 1000);
 }
+// Frames once the canvas's pixel ratio has settled: late frames step it down, and the figure says
+// at which ratio it was measured.
+async function steadyFrames(name) {
+  const ratio = () => page.evaluate(() => (window.velmoraStats && window.velmoraStats.pixelRatio) || window.devicePixelRatio);
+  const end = Date.now() + 12 * 1000;
+  for (let r = await ratio(), since = Date.now(); Date.now() < end && Date.now() - since < 2500;) {
+    await sleep(250);
+    const now = await ratio();
+    if (now !== r) { r = now; since = Date.now(); }
+  }
+  const at = await ratio();
+  const device = await page.evaluate(() => window.devicePixelRatio);
+  return describeFrames(`${name} at ${at} pixels per point (device ${device})`, await frames(3));
+}
+
 function describeFrames(name, { times, costs }) {
   const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
   const fps = (times.length - 1) / ((times[times.length - 1] - times[0]) / 1000);
@@ -260,11 +275,12 @@ async function main() {
     // screen still slides in goes nowhere, so like a person the test taps again.
     let shownMs = 0;
     let answeredMs = 0;
+    let levelMs = 0;
     let caughtId = -1;
     await check('the home screen shows and PLAY answers a tap', async () => {
       const t0 = Date.now();
       await page.goto(url, { waitUntil: 'load' });
-      const s = await waitFor('home with PLAY', (t) => t.screen === 'SHome' && t.buttons && t.buttons.play, 30);
+      const s = await waitFor('home with PLAY', (t) => t.screen === 'SHome' && t.buttons && t.buttons.play, 30, 20);
       shownMs = Date.now() - t0;
       if (s.storage !== 'ok') throw new Error(`storage is ${s.storage}`);
       if (s.collection !== 0) throw new Error(`a fresh browser starts with ${s.collection} monsters collected`);
@@ -276,17 +292,25 @@ async function main() {
       await waitForButton('on home', (b) => b.shown && b.w >= 44 && b.h >= 44);
       await shot('home-390x844');
       const end = Date.now() + 15 * 1000;
+      let tapped = 0;
       for (let at = s.buttons.play; ;) {
+        if (!tapped) tapped = Date.now();
         await tap(at);
         try {
-          await waitFor('PLAY answered', (t) => t.screen === 'SIngame', 1);
+          // Answered: home takes the press and slides away (its slide then takes 0.6 s). The
+          // test's own checks and pictures between home showing and the tap are not counted: a
+          // player taps once home shows.
+          await waitFor('PLAY answered', (t) => t.homeLeaving || t.screen === 'SIngame', 1, 20);
+          answeredMs = shownMs + (Date.now() - tapped);
+          tapped = Date.now();
           break;
         } catch (e) {
           if (Date.now() > end) throw new Error('PLAY was tapped for 15 s and never answered');
           if (last && last.buttons && last.buttons.play) at = last.buttons.play;
         }
       }
-      answeredMs = Date.now() - t0;
+      await waitFor('the level after PLAY', (t) => t.screen === 'SIngame', 10, 20);
+      levelMs = answeredMs + (Date.now() - tapped);
     });
 
     // 2. PLAY started the tutorial level.
@@ -323,7 +347,7 @@ async function main() {
         await sleep(1000);
       }
       await shot('fight-390x844');
-      describeFrames('fight', await frames(3));
+      await steadyFrames('fight');
     });
 
     // 5. Reload: the game continues where the player was, the catch in the bar.
@@ -333,7 +357,7 @@ async function main() {
       if (!s.bar.some((b) => b.id === caughtId)) throw new Error(`monster ${caughtId} is not in the bar`);
       if (s.collection < 1) throw new Error('the collection is empty after the reload');
       if (s.tutorial) throw new Error('the tutorial started again');
-      describeFrames('home', await frames(3));
+      await steadyFrames('home');
       await shotsAtSizes('home-after-reload');
     });
 
@@ -388,7 +412,7 @@ async function main() {
 
     const size = gzippedSize();
     log(`figure: page files ${(size.gz / 1048576).toFixed(2)} MB gzipped (${(size.raw / 1048576).toFixed(2)} MB raw): ${size.files.join(', ')}`);
-    log(`figure: load to home shown ${(shownMs / 1000).toFixed(2)} s, to PLAY answered ${(answeredMs / 1000).toFixed(2)} s`);
+    log(`figure: load to home shown ${(shownMs / 1000).toFixed(2)} s, to PLAY answered ${(answeredMs / 1000).toFixed(2)} s, to the level on screen ${(levelMs / 1000).toFixed(2)} s`);
   } catch (e) {
     if (!failures) log(`FAIL - ${e.message}`);
     failures = Math.max(failures, 1);
