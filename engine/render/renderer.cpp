@@ -259,6 +259,45 @@ struct FxVertex {
 
 }  // namespace
 
+namespace {
+
+// A colour and depth target read back into a picture.
+struct OffscreenTarget {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int w, h;
+    OffscreenTarget(int w_, int h_) : w(w_), h(h_) {
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) log::Error("offscreen framebuffer incomplete");
+    }
+    Bitmap Read() const {
+        Bitmap img(w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        std::vector<uint8_t> raw(size_t(w) * size_t(h) * 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        for (int y = 0; y < h; ++y)
+            std::copy_n(&raw[size_t(h - 1 - y) * size_t(w) * 4], size_t(w) * 4, img.at(0, y));
+        return img;
+    }
+    ~OffscreenTarget() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteRenderbuffers(1, &color);
+        glDeleteRenderbuffers(1, &depth);
+    }
+};
+
+}  // namespace
+
 struct Renderer::Impl {
     Shader mesh, sky, sea, fx, ui, upscale;
     GLuint skyVao = 0, skyVbo = 0;
@@ -322,6 +361,23 @@ struct Renderer::Impl {
         layout9(fxVao, fxVbo, nullptr);
         layout9(uiVao, uiVbo, &uiIbo);
         glBindVertexArray(0);
+    }
+
+    // Targets of the pictures (portraits come in a few sizes, one after another): made once, so
+    // a picture costs no framebuffer set-up and no completeness check, each a wait for the GPU
+    // in a browser.
+    std::vector<std::unique_ptr<OffscreenTarget>> pictureTargets;
+    OffscreenTarget& PictureTarget(int w, int h) {
+        for (size_t i = 0; i < pictureTargets.size(); ++i)
+            if (pictureTargets[i]->w == w && pictureTargets[i]->h == h) {
+                std::rotate(pictureTargets.begin(), pictureTargets.begin() + long(i), pictureTargets.begin() + long(i) + 1);
+                glBindFramebuffer(GL_FRAMEBUFFER, pictureTargets.front()->fbo);
+                return *pictureTargets.front();
+            }
+        constexpr size_t kKept = 4;
+        if (pictureTargets.size() >= kKept) pictureTargets.pop_back();
+        pictureTargets.insert(pictureTargets.begin(), std::make_unique<OffscreenTarget>(w, h));
+        return *pictureTargets.front();
     }
 
     // The scaled-down 3D scene (see Renderer::maxScenePixels).
@@ -499,6 +555,31 @@ bool Visible(const Component* c, uint32_t mask) {
     return c->isActiveAndEnabled() && (mask & (1u << (c->node()->layer() & 31)));
 }
 
+// Pixels a run of screen-space UI triangles covers inside the target (and the scissor box),
+// each triangle cut by its bounding box: close enough for axis-aligned quads.
+double CoveredPixels(const ui::UIGeometry& g, const ui::UIDrawCmd& cmd, float scale, float w, float h) {
+    float x0 = 0.f, y0 = 0.f, x1 = w, y1 = h;
+    if (cmd.clipped) {
+        x0 = std::max(x0, cmd.clip.x * scale);
+        y0 = std::max(y0, cmd.clip.y * scale);
+        x1 = std::min(x1, (cmd.clip.x + cmd.clip.width) * scale);
+        y1 = std::min(y1, (cmd.clip.y + cmd.clip.height) * scale);
+    }
+    double sum = 0.0;
+    for (size_t i = cmd.first; i + 3 <= size_t(cmd.first) + cmd.count && i + 3 <= g.indices.size(); i += 3) {
+        Vec2 a = Vec2(g.vertices[g.indices[i]].position) * scale, b = Vec2(g.vertices[g.indices[i + 1]].position) * scale,
+             c = Vec2(g.vertices[g.indices[i + 2]].position) * scale;
+        Vec2 mn = glm::min(a, glm::min(b, c)), mx = glm::max(a, glm::max(b, c));
+        float bw = mx.x - mn.x, bh = mx.y - mn.y;
+        if (bw <= 0.f || bh <= 0.f) continue;
+        float cw = std::min(mx.x, x1) - std::max(mn.x, x0), ch = std::min(mx.y, y1) - std::max(mn.y, y0);
+        if (cw <= 0.f || ch <= 0.f) continue;
+        double area = std::abs(double(b.x - a.x) * double(c.y - a.y) - double(c.x - a.x) * double(b.y - a.y)) * 0.5;
+        sum += area * double(cw * ch) / double(bw * bh);
+    }
+    return sum;
+}
+
 }  // namespace
 
 void Renderer::DrawFrame(int w, int h) {
@@ -537,6 +618,7 @@ void Renderer::DrawFrame(int w, int h) {
         sh = std::max(1, int(double(h) * k));
         I.EnsureSceneTarget(sw, sh);
         glBindFramebuffer(GL_FRAMEBUFFER, I.sceneFbo);
+        ++stats_.targetSwitches;
         glViewport(0, 0, sw, sh);
         glClearColor(0.f, 0.f, 0.f, 1.f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -576,6 +658,7 @@ void Renderer::DrawFrame(int w, int h) {
     // `clipScale`: target pixels per screen pixel, for clip rectangles (a canvas drawn into the
     // reduced-size scene image).
     auto drawUi = [&](ui::Canvas* c, const Mat4& mvp, float clipScale = 1.f) {
+        const bool screenSpace = c->renderMode == ui::Canvas::RenderMode::ScreenSpaceOverlay;
         I.elements.clear();
         I.uiGeom.Clear();
         c->Collect(I.elements);
@@ -605,7 +688,13 @@ void Renderer::DrawFrame(int w, int h) {
             }
             glDrawElements(GL_TRIANGLES, GLsizei(cmd.count), GL_UNSIGNED_INT, (void*)(uintptr_t(cmd.first) * 4));
             ++stats_.drawCalls;
+            ++stats_.uiDraws;
             stats_.triangles += int(cmd.count / 3);
+            if (screenSpace) {
+                double px = CoveredPixels(I.uiGeom, cmd, clipScale, float(w) * clipScale, float(h) * clipScale);
+                stats_.blendedPixels += px;
+                stats_.frameFills += px / (double(w) * double(h));
+            }
         }
         glDisable(GL_SCISSOR_TEST);
     };
@@ -796,6 +885,7 @@ void Renderer::DrawFrame(int w, int h) {
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_BLEND);
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(outFbo));
+        ++stats_.targetSwitches;
         glViewport(0, 0, w, h);
         glUseProgram(I.upscale.id);
         I.upscale.I("uTex", 0);
@@ -804,6 +894,7 @@ void Renderer::DrawFrame(int w, int h) {
         glBindVertexArray(I.skyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++stats_.drawCalls;
+        stats_.frameFills += 1.0;
     }
 
     // Screen-space UI on top.
@@ -816,43 +907,6 @@ void Renderer::DrawFrame(int w, int h) {
     glDisable(GL_BLEND);
 }
 
-namespace {
-
-struct OffscreenTarget {
-    GLuint fbo = 0, color = 0, depth = 0;
-    int w, h;
-    OffscreenTarget(int w_, int h_) : w(w_), h(h_) {
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glGenRenderbuffers(1, &color);
-        glBindRenderbuffer(GL_RENDERBUFFER, color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) log::Error("offscreen framebuffer incomplete");
-    }
-    Bitmap Read() const {
-        Bitmap img(w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        std::vector<uint8_t> raw(size_t(w) * size_t(h) * 4);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-        for (int y = 0; y < h; ++y)
-            std::copy_n(&raw[size_t(h - 1 - y) * size_t(w) * 4], size_t(w) * 4, img.at(0, y));
-        return img;
-    }
-    ~OffscreenTarget() {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteRenderbuffers(1, &color);
-        glDeleteRenderbuffers(1, &depth);
-    }
-};
-
-}  // namespace
 
 Bitmap Renderer::Capture(int w, int h) {
     ui::SpriteLibrary::PaintPending(this, -1.0);  // a picture of the screen shows every picture
@@ -901,7 +955,7 @@ Bitmap Renderer::Picture(const std::vector<PicturePart>& parts, int w, int h, Ve
         if (!any) b = wb; else b.Encapsulate(wb);
         any = true;
     }
-    OffscreenTarget t(w, h);
+    OffscreenTarget& t = I.PictureTarget(w, h);
     glViewport(0, 0, w, h);
     glClearColor(0.f, 0.f, 0.f, 0.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -939,7 +993,9 @@ Bitmap Renderer::Picture(const std::vector<PicturePart>& parts, int w, int h, Ve
         }
         glBindVertexArray(0);
     }
-    return t.Read();
+    Bitmap img = t.Read();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return img;
 }
 
 }  // namespace engine

@@ -19,9 +19,14 @@ public:
 
     bool enabled = true;  // false: Render() draws nothing (headless stepping towards a screenshot)
 
+    // What the last frame drew, to see where its cost goes.
     struct Stats {
         int drawCalls = 0;
         int triangles = 0;
+        int targetSwitches = 0;    // framebuffers bound while drawing (the reduced-size scene and back)
+        int uiDraws = 0;           // draw calls of screen and world canvases
+        double blendedPixels = 0;  // target pixels written by screen-space UI draws, overlaps counted each time
+        double frameFills = 0;     // those and the scaled-up scene in frames of the full size: passes over every pixel
     };
     const Stats& stats() const { return stats_; }
 

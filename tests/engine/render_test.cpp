@@ -1,6 +1,7 @@
 // Offscreen rendering: the demo screenshot of the game binary, and pixels of small scenes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -259,6 +260,32 @@ TEST_F(RenderScene, ModelPictureIsOpaqueOnlyWhereTheModelIs) {
     off->SetActive(false);
     Bitmap again = renderer->RenderModelPicture(model, 64, 64);
     EXPECT_EQ(again.pixels, pic.pixels);
+}
+
+// Pictures in a row share their targets: each starts clear, and a size seen before, after
+// several others, gives the same picture as the first time.
+TEST_F(RenderScene, PicturesInARowShowOnlyTheirOwnMesh) {
+    MeshPtr orange = meshes::Sphere(1.f, 12, 8, Color(1.f, 0.5f, 0.f));
+    MeshPtr blue = meshes::Box(Vec3(1.f, 0.2f, 1.f), Color(0.f, 0.f, 1.f));
+    const Bitmap first = renderer->RenderMeshPicture(orange, 64, 48);
+    ASSERT_GT(first.at(32, 24)[3], 200);
+    EXPECT_EQ(first.at(1, 1)[3], 0);
+
+    const Bitmap empty = renderer->RenderMeshPicture(nullptr, 64, 48);
+    EXPECT_TRUE(std::all_of(empty.pixels.begin(), empty.pixels.end(), [](uint8_t v) { return v == 0; }))
+        << "a picture of nothing after one of a sphere is all clear";
+    const Bitmap flat = renderer->RenderMeshPicture(blue, 64, 48);
+    EXPECT_NE(flat.pixels, first.pixels);
+    for (int size : {16, 24, 32, 40, 56, 72}) {
+        const Bitmap other = renderer->RenderMeshPicture(blue, size, size);
+        EXPECT_EQ(other.width, size);
+        EXPECT_EQ(other.height, size);
+        EXPECT_GT(other.at(size / 2, size / 2)[3], 200) << size;
+    }
+    EXPECT_EQ(renderer->RenderMeshPicture(orange, 64, 48).pixels, first.pixels);
+    // A frame drawn between pictures goes to the window, and the next picture is unchanged.
+    renderer->Render();
+    EXPECT_EQ(renderer->RenderMeshPicture(orange, 64, 48).pixels, first.pixels);
 }
 
 }  // namespace
