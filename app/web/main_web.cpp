@@ -2,14 +2,18 @@
 // page. The data folder (/data) is the browser's storage, mounted and read by the page script
 // before this starts; the content (/content) comes with the page.
 #include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/core/spare_time.h"
 #include "engine/core/scene.h"
 #include "engine/crash/crash_handler.h"
 #include "engine/platform/application.h"
@@ -60,6 +64,21 @@ Game* g_game = nullptr;
 constexpr double kLoadingBudgetMs = 40.0;
 constexpr double kMaxStep = 0.1;     // seconds of game time one step may take
 constexpr double kMaxCatchUp = 0.5;  // seconds of a late frame that are caught up
+constexpr double kSpareSliceMs = 8.0;  // queued work done at a time between frames
+
+// Queued work (the content, then meshes and sounds) runs between frames, in slices, while the
+// browser shows the last frame: a software-drawn canvas leaves the page's thread idle for much
+// of each frame. It starts after a frame, so the loading screen is drawn first.
+bool g_spareRunning = false;
+void SpareSlice(void*) {
+    g_spareRunning = engine::spare::Run(kSpareSliceMs) > 0;
+    if (g_spareRunning) emscripten_set_timeout(SpareSlice, 0, nullptr);
+}
+void StartSpareWork() {
+    if (g_spareRunning || engine::spare::Pending() == 0) return;
+    g_spareRunning = true;
+    emscripten_set_timeout(SpareSlice, 0, nullptr);
+}
 
 // Steps the canvas's pixel ratio down when frames keep missing their time.
 void GovernPixels(Game& g, double start, double work, bool loading) {
@@ -125,6 +144,7 @@ void Frame() {
     const double work = emscripten_get_now() - start;
     velmora_frame_cost(work);
     GovernPixels(g, start, work, loading || g.scene->isLoading());
+    StartSpareWork();
 }
 
 }  // namespace
@@ -135,25 +155,27 @@ int main() {
     if (!engine::crash::Install(dataDir / "crashes", error)) engine::log::Warn("{}", error);
     auto* g = new Game;
     g_game = g;
-    g->scene = std::make_unique<engine::Scene>(1);
-    // The monster portraits take two pages of the UI atlas when the main scene is built.
-    engine::ui::Atlas::Instance().AddPages(2);
-    try {
-        g->runtime = BootGame(*g->scene, dataDir, error);
-    } catch (const content::ContentError& e) {
-        error = e.what();
-    }
-    if (!g->runtime) {
-        engine::log::Error("velmora: {}", error);
-        velmora_start_failed(error.c_str());
-        return 1;
-    }
     engine::WindowConfig cfg;
     g->window = engine::Window::Create(cfg, error);
     if (!g->window) {
         engine::log::Error("velmora: {}", error);
         velmora_start_failed(error.c_str());
         return 2;
+    }
+    g->scene = std::make_unique<engine::Scene>(1);
+    // The monster portraits take two pages of the UI atlas when the main scene is built.
+    engine::ui::Atlas::Instance().AddPages(2);
+    // The loading screen shows first: the content is read in the spare time of its first frames,
+    // its meshes and sounds after it, and the main scene's first step takes what is not read yet.
+    auto content = std::async(std::launch::deferred, [] {
+                       return scene::LoadContent(engine::ContentDir(), scene::ContentPrep::Later);
+                   }).share();
+    engine::spare::Post([content] { content.wait(); });
+    g->runtime = BootGame(*g->scene, dataDir, error, content);
+    if (!g->runtime) {
+        engine::log::Error("velmora: {}", error);
+        velmora_start_failed(error.c_str());
+        return 1;
     }
     auto& events = engine::ui::EventSystem::Of(*g->scene);
     events.onTextInputChanged = [](bool on) { g_game->window->SetTextInput(on); };

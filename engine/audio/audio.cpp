@@ -46,6 +46,23 @@ std::vector<uint8_t> Wav(const AudioClip& c) {
 
 AudioClip::AudioClip() : id_(g_clipIds++) {}
 
+ClipPtr AudioClip::Later(std::string name, int sampleRate, size_t frames, std::function<std::vector<int16_t>()> make) {
+    auto c = std::make_shared<AudioClip>();
+    c->name = std::move(name);
+    c->sampleRate = sampleRate;
+    c->frames_ = frames;
+    c->make_ = std::move(make);
+    return c;
+}
+
+void AudioClip::Fill() {
+    if (!make_) return;
+    std::vector<int16_t> made = make_();
+    made.resize(frames_);
+    samples = std::move(made);
+    make_ = nullptr;
+}
+
 AudioSystem& AudioSystem::Of(Scene& scene) {
     if (auto* a = scene.GetSystem<AudioSystem>()) return *a;
     EnsureEngineSystems(scene);
@@ -114,7 +131,7 @@ void AudioSystem::CloseDevice() {
 void AudioSystem::Prepare(const std::vector<ClipPtr>& clips) {
     if (!device_ || deviceRate_ <= 0) return;
     for (const ClipPtr& c : clips) {
-        if (!c || c->sampleRate != deviceRate_ || chunks_.count(c->id()) || prepared_.count(c->id())) continue;
+        if (!c || !c->filled() || c->sampleRate != deviceRate_ || chunks_.count(c->id()) || prepared_.count(c->id())) continue;
         prepared_[c->id()] = std::async(std::launch::async, [c] {
             std::vector<float> out(c->samples.size() * 2);
             for (size_t i = 0; i < c->samples.size(); ++i) out[2 * i] = out[2 * i + 1] = float(c->samples[i]) / 32768.f;
@@ -166,7 +183,8 @@ void AudioSystem::SetBusVolume(Bus bus, float volume) {
 }
 
 int AudioSystem::Play(const ClipPtr& clip, bool loop, float volume, Bus bus) {
-    if (!clip || clip->samples.empty()) return 0;
+    if (!clip || clip->frames() == 0) return 0;
+    clip->Fill();
     int id = nextId_++;
     Voice v;
     v.clip = clip;

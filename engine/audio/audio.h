@@ -4,6 +4,7 @@
 // (headless runs, or no audio device) plays nothing but keeps time, so is-playing and clip
 // lengths behave the same and game logic does not change.
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -16,18 +17,33 @@
 
 namespace engine::audio {
 
+struct AudioClip;
+using ClipPtr = std::shared_ptr<AudioClip>;
+
 struct AudioClip {
     std::string name;
     int sampleRate = 44100;
-    std::vector<int16_t> samples;  // mono
-    float length() const { return sampleRate > 0 ? float(samples.size()) / float(sampleRate) : 0.f; }
+    std::vector<int16_t> samples;  // mono; a clip made later has them once filled
+    // Its length is known before its samples are made.
+    size_t frames() const { return make_ ? frames_ : samples.size(); }
+    float length() const { return sampleRate > 0 ? float(frames()) / float(sampleRate) : 0.f; }
     uint64_t id() const { return id_; }
     AudioClip();
 
+    // A clip of `frames` samples that `make` writes when they are first needed: when it is
+    // played, or filled beforehand. What `make` returns is cut or padded to `frames`, so the
+    // length never changes.
+    static ClipPtr Later(std::string name, int sampleRate, size_t frames, std::function<std::vector<int16_t>()> make);
+    // Makes the samples of a clip made later, once (on the game's thread); any other clip is
+    // left as it is.
+    void Fill();
+    bool filled() const { return !make_; }
+
 private:
     uint64_t id_;
+    size_t frames_ = 0;
+    std::function<std::vector<int16_t>()> make_;
 };
-using ClipPtr = std::shared_ptr<AudioClip>;
 
 enum class Backend { Null, Device };
 
@@ -51,10 +67,11 @@ public:
     float BusVolume(Bus bus) const { return bus == Bus::Music ? musicVolume_ : effectsVolume_; }
 
     // Readies clips for the device on a worker thread (their samples in the device's format),
-    // so their first play does not convert them on the game's thread. Does nothing headless.
+    // so their first play does not convert them on the game's thread. Does nothing headless,
+    // and leaves out clips not filled yet (their first play fills and converts them).
     void Prepare(const std::vector<ClipPtr>& clips);
 
-    // Voices, as sources use them. Ids are never reused.
+    // Voices, as sources use them. Ids are never reused. Playing a clip not filled yet fills it.
     int Play(const ClipPtr& clip, bool loop, float volume, Bus bus = Bus::Effects);
     void Stop(int voice);
     void Pause(int voice);

@@ -47,6 +47,11 @@ float Envelope(float t, float dur, float a, float d, float s, float r) {
 
 float Semis(float st) { return std::pow(2.f, st / 12.f); }
 
+// How many samples each kind of clip has, for the clips made now and those made later alike.
+size_t EffectFrames(const SoundRecipe& r, int sr) { return size_t(std::clamp(r.duration, 0.01f, 30.f) * float(sr)); }
+float Beat(const MusicRecipe& m) { return 60.f / std::clamp(m.bpm, 40.f, 240.f); }
+size_t MusicFrames(const MusicRecipe& m, int sr) { return size_t(float(std::clamp(m.bars, 1, 64) * 4) * Beat(m) * float(sr)); }
+
 ClipPtr ToClip(const std::string& name, const std::vector<float>& buf, int sr) {
     auto c = std::make_shared<AudioClip>();
     c->name = name;
@@ -105,7 +110,7 @@ SoundRecipe RecipeFromJson(const nlohmann::json& j) {
 
 ClipPtr Synthesize(const SoundRecipe& r, int sr) {
     const float dur = std::clamp(r.duration, 0.01f, 30.f);
-    const size_t n = size_t(dur * float(sr));
+    const size_t n = EffectFrames(r, sr);
     std::vector<float> buf(n, 0.f);
     Rng rng{0x1234567u + uint32_t(r.frequency)};
     const float f0 = std::max(r.frequency, 1.f), f1 = r.frequencyEnd > 0.f ? r.frequencyEnd : f0;
@@ -148,9 +153,9 @@ MusicRecipe MusicFromJson(const nlohmann::json& j) {
 }
 
 ClipPtr SynthesizeMusic(const MusicRecipe& m, int sr) {
-    const float beat = 60.f / std::clamp(m.bpm, 40.f, 240.f);
+    const float beat = Beat(m);
     const int bars = std::clamp(m.bars, 1, 64);
-    const size_t n = size_t(float(bars * 4) * beat * float(sr));
+    const size_t n = MusicFrames(m, sr);
     std::vector<float> buf(n, 0.f);
     static const int kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
     static const int kMinor[7] = {0, 2, 3, 5, 7, 8, 10};
@@ -213,6 +218,14 @@ ClipPtr SynthesizeMusic(const MusicRecipe& m, int sr) {
         buf[n - 1 - i] *= g;
     }
     return ToClip(m.name, buf, sr);
+}
+
+ClipPtr SynthesizeLater(const SoundRecipe& r, int sr) {
+    return AudioClip::Later(r.name, sr, EffectFrames(r, sr), [r, sr] { return std::move(Synthesize(r, sr)->samples); });
+}
+
+ClipPtr SynthesizeMusicLater(const MusicRecipe& m, int sr) {
+    return AudioClip::Later(m.name, sr, MusicFrames(m, sr), [m, sr] { return std::move(SynthesizeMusic(m, sr)->samples); });
 }
 
 }  // namespace engine::audio

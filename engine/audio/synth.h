@@ -30,6 +30,8 @@ struct SoundRecipe {
 // Parses a recipe object; unknown fields are ignored, bad values keep their defaults.
 SoundRecipe RecipeFromJson(const nlohmann::json& j);
 ClipPtr Synthesize(const SoundRecipe& r, int sampleRate = 44100);
+// The same clip, its samples made when first needed (AudioClip::Later).
+ClipPtr SynthesizeLater(const SoundRecipe& r, int sampleRate = 44100);
 
 struct MusicRecipe {
     std::string name = "BG1";
@@ -44,5 +46,6 @@ struct MusicRecipe {
 MusicRecipe MusicFromJson(const nlohmann::json& j);
 // A seamless loop of bars * 4 beats.
 ClipPtr SynthesizeMusic(const MusicRecipe& r, int sampleRate = 44100);
+ClipPtr SynthesizeMusicLater(const MusicRecipe& r, int sampleRate = 44100);
 
 }  // namespace engine::audio

@@ -3,6 +3,7 @@
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
+#include "engine/core/spare_time.h"
 #include "engine/nav/nav_graph.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/renderer.h"
@@ -109,10 +110,18 @@ std::vector<std::string> LoadArenaNames(const std::filesystem::path& file) {
     return names;
 }
 
-std::shared_ptr<GameContent> LoadContent(const std::filesystem::path& dir) {
+std::shared_ptr<GameContent> LoadContent(const std::filesystem::path& dir, ContentPrep prep) {
+    const bool later = prep == ContentPrep::Later;
     auto c = std::make_shared<GameContent>();
     c->monsters = MonsterLibrary::Load(dir / "catalogue.json");
-    c->monsters->MakeMeshes();
+    if (!later) {
+        c->monsters->MakeMeshes();
+    } else {
+        for (const MonsterRecipe& r : c->monsters->species())
+            engine::spare::Post([lib = std::weak_ptr<MonsterLibrary>(c->monsters), ID = r.ID] {
+                if (auto l = lib.lock()) l->Mesh(ID);
+            });
+    }
     c->levelScript = LoadTable(dir / "level_script.csv");
     c->arenaTop100 = LoadTable(dir / "arena_top100.csv");
     auto known = [&](int id) { return c->monsters->Find(id) != nullptr; };
@@ -122,7 +131,15 @@ std::shared_ptr<GameContent> LoadContent(const std::filesystem::path& dir) {
     c->balls = LoadBalls(dir / "balls.json");
     c->bosses = LoadBosses(dir / "bosses.json");
     c->gloves = LoadGloves(dir / "gloves.json");
-    c->sounds = LoadSounds(dir / "sounds.json");
+    c->sounds = LoadSounds(dir / "sounds.json", 44100, later ? SynthesisTime::Later : SynthesisTime::Now);
+    if (later) {
+        // The music first: home starts it.
+        for (const auto* group : {&c->sounds.music, &c->sounds.effects})
+            for (const engine::audio::ClipPtr& clip : *group)
+                engine::spare::Post([weak = std::weak_ptr<engine::audio::AudioClip>(clip)] {
+                    if (auto clip = weak.lock()) clip->Fill();
+                });
+    }
     c->bar = LoadMonsterBarConfig(dir / "monster_bar.json");
     c->services = LoadServicesConfig(dir / "services.json");
     c->arenaNames = LoadArenaNames(dir / "arena_names.txt");

@@ -46,9 +46,14 @@ struct GameContent {
 // control characters or commas, 1 to 32 bytes, exactly as many as the game's table holds.
 std::vector<std::string> LoadArenaNames(const std::filesystem::path& file);
 
+// How much of the content is made while it is read: everything (the desktop reads it on a
+// worker), or what the first screens need, with the monsters' meshes and the sounds' samples
+// queued for spare time (engine::spare) and made at once by whatever needs one first.
+enum class ContentPrep { Now, Later };
+
 // Reads every content file under `dir`. A missing or malformed file or field throws
 // content::ContentError naming the file and the field.
-std::shared_ptr<GameContent> LoadContent(const std::filesystem::path& dir);
+std::shared_ptr<GameContent> LoadContent(const std::filesystem::path& dir, ContentPrep prep = ContentPrep::Now);
 
 // What the running game keeps beside the scene: the content, the store, the analytics sink.
 struct GameRuntime {

@@ -37,7 +37,7 @@ template <typename T> void CheckList(const nlohmann::json& j, const char* field,
 engine::audio::ClipPtr SoundBank::FindEffect(const std::string& name) const { return FindIn(effects, name); }
 engine::audio::ClipPtr SoundBank::FindMusic(const std::string& name) const { return FindIn(music, name); }
 
-SoundBank LoadSounds(const std::filesystem::path& file, int sampleRate) {
+SoundBank LoadSounds(const std::filesystem::path& file, int sampleRate, SynthesisTime when) {
     const std::string fname = file.filename().string();
     nlohmann::json doc = content::LoadJson(file);
     content::Where top{fname, ""};
@@ -66,7 +66,8 @@ SoundBank LoadSounds(const std::filesystem::path& file, int sampleRate) {
         if (!std::set<std::string>{"sine", "square", "triangle", "saw", "noise"}.count(wave))
             throw content::ContentError(fname, (w / "wave").path, "is not a wave name");
         auto r = engine::audio::RecipeFromJson(j);
-        effectJobs.push_back(std::async(std::launch::async, [r, sampleRate] { return engine::audio::Synthesize(r, sampleRate); }));
+        if (when == SynthesisTime::Later) bank.effects.push_back(engine::audio::SynthesizeLater(r, sampleRate));
+        else effectJobs.push_back(std::async(std::launch::async, [r, sampleRate] { return engine::audio::Synthesize(r, sampleRate); }));
     });
     list("music", [&](const nlohmann::json& j, const content::Where& w) {
         content::RequireIn(j, "bpm", w, 40.f, 240.f);
@@ -77,7 +78,8 @@ SoundBank LoadSounds(const std::filesystem::path& file, int sampleRate) {
         CheckFields(j, w, {{"volume", 0.f, 1.f}});
         CheckList<int>(j, "progression", w, 0, 6, 256);
         auto m = engine::audio::MusicFromJson(j);
-        musicJobs.push_back(std::async(std::launch::async, [m, sampleRate] { return engine::audio::SynthesizeMusic(m, sampleRate); }));
+        if (when == SynthesisTime::Later) bank.music.push_back(engine::audio::SynthesizeMusicLater(m, sampleRate));
+        else musicJobs.push_back(std::async(std::launch::async, [m, sampleRate] { return engine::audio::SynthesizeMusic(m, sampleRate); }));
     });
     if (doc.contains("mix")) {
         const auto& mix = doc["mix"];

@@ -19,6 +19,10 @@ struct SoundBank {
     engine::audio::ClipPtr FindMusic(const std::string& name) const;
 };
 
+// When the clips' samples are made: all now (each on a thread of its own), or each when it is
+// first played or filled (engine::audio::AudioClip::Later); the samples are the same.
+enum class SynthesisTime { Now, Later };
+
 // Reads the recipes and synthesises every clip; a missing or malformed field throws
 // content::ContentError naming the file and the field, as does a name used twice.
-SoundBank LoadSounds(const std::filesystem::path& file, int sampleRate = 44100);
+SoundBank LoadSounds(const std::filesystem::path& file, int sampleRate = 44100, SynthesisTime when = SynthesisTime::Now);

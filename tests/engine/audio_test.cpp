@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -214,4 +216,100 @@ TEST(Audio, MusicAndEffectsEachHaveTheirShareOfTheMix) {
     EXPECT_FLOAT_EQ(sys.MixVolume(fxVoice), 0.4f);
     sys.SetBusVolume(Bus::Effects, 3.f);
     EXPECT_FLOAT_EQ(sys.BusVolume(Bus::Effects), 1.f);  // a share is at most the whole
+}
+
+// Clips made later: known length before their samples exist, the same samples as clips made at
+// once, and made exactly once, by whichever asks first (a play or a fill).
+TEST(AudioLater, APlayedClipIsFilledWithTheSamplesOfOneMadeAtOnce) {
+    SoundRecipe r = RecipeFromJson(nlohmann::json::parse(R"({"name":"Buzz","wave":"saw","duration":0.37,
+        "frequency":330,"frequencyEnd":660,"chord":[0,7],"arpeggio":[0,3,5],"noise":0.1,"vibratoRate":6,"vibratoDepth":0.4})"));
+    MusicRecipe m;
+    m.bpm = 97.f;  // not a whole number of samples a beat
+    m.bars = 3;
+    m.minor = true;
+    const std::pair<ClipPtr, ClipPtr> cases[] = {{Synthesize(r), SynthesizeLater(r)}, {Synthesize(r, 22050), SynthesizeLater(r, 22050)},
+                                                 {SynthesizeMusic(m), SynthesizeMusicLater(m)}};
+    for (const auto& [now, later] : cases) {
+        SCOPED_TRACE(now->name + " at " + std::to_string(now->sampleRate));
+        testing_support::TestScene ts;
+        EXPECT_FALSE(later->filled());
+        EXPECT_TRUE(later->samples.empty());
+        EXPECT_EQ(later->name, now->name);
+        EXPECT_EQ(later->sampleRate, now->sampleRate);
+        EXPECT_EQ(later->frames(), now->samples.size());
+        EXPECT_FLOAT_EQ(later->length(), now->length());
+
+        auto* src = ts->CreateNode("S")->AddComponent<AudioSource>();
+        src->clip = later;
+        src->Play();
+        EXPECT_TRUE(src->isPlaying());
+        ASSERT_TRUE(later->filled());
+        EXPECT_EQ(later->samples, now->samples);
+        EXPECT_FLOAT_EQ(later->length(), now->length());
+    }
+}
+
+TEST(AudioLater, AClipIsMadeOnceAndKeepsTheLengthItPromised) {
+    int made = 0;
+    ClipPtr clip = AudioClip::Later("Tick", 1000, 500, [&made] {
+        ++made;
+        return std::vector<int16_t>(700, 42);  // more than promised: cut to the length
+    });
+    EXPECT_FLOAT_EQ(clip->length(), 0.5f);
+    EXPECT_EQ(made, 0);
+    testing_support::TestScene ts;
+    auto& sys = AudioSystem::Of(ts.scene());
+    sys.Prepare({clip});  // preparing leaves an unfilled clip to its first play
+    EXPECT_EQ(made, 0);
+    int first = sys.Play(clip, false, 1.f);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(clip->samples, std::vector<int16_t>(500, 42));
+    ts.StepSeconds(0.3f);
+    EXPECT_TRUE(sys.IsPlaying(first));
+    ts.StepSeconds(0.25f);
+    EXPECT_FALSE(sys.IsPlaying(first));  // over after its 0.5 s, as promised before it was made
+    sys.Play(clip, true, 1.f);
+    clip->Fill();
+    EXPECT_EQ(made, 1);
+
+    ClipPtr shorter = AudioClip::Later("Short", 1000, 300, [] { return std::vector<int16_t>(10, 7); });
+    shorter->Fill();
+    shorter->Fill();
+    ASSERT_EQ(shorter->samples.size(), 300u);  // padded with silence
+    EXPECT_EQ(shorter->samples[9], 7);
+    EXPECT_EQ(shorter->samples[10], 0);
+
+    // A clip whose making fails stays to be made, with its length.
+    bool fail = true;
+    ClipPtr flaky = AudioClip::Later("Flaky", 1000, 100, [&fail] {
+        if (fail) throw std::runtime_error("no memory");
+        return std::vector<int16_t>(100, 1);
+    });
+    EXPECT_THROW(flaky->Fill(), std::runtime_error);
+    EXPECT_FALSE(flaky->filled());
+    EXPECT_FLOAT_EQ(flaky->length(), 0.1f);
+    fail = false;
+    flaky->Fill();
+    EXPECT_EQ(flaky->samples, std::vector<int16_t>(100, 1));
+}
+
+TEST(AudioLater, AClipMadeLaterPlaysOnTheDevice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    testing_support::TestScene ts;
+    auto& sys = AudioSystem::Of(ts.scene());
+    if (!sys.Open(Backend::Device)) GTEST_SKIP() << "no audio driver";
+    SoundRecipe r;
+    r.name = "Beep";
+    r.duration = 0.2f;
+    ClipPtr later = SynthesizeLater(r);
+    sys.Prepare({later});
+    auto* src = ts->CreateNode("S")->AddComponent<AudioSource>();
+    src->clip = later;
+    src->Play();
+    EXPECT_TRUE(later->filled());
+    EXPECT_EQ(later->samples, Synthesize(r)->samples);
+    ts.StepSeconds(0.1f);
+    EXPECT_TRUE(src->isPlaying());
+    ts.StepSeconds(0.15f);
+    EXPECT_FALSE(src->isPlaying());
 }
