@@ -70,8 +70,11 @@ constexpr double kSpareSliceMs = 8.0;  // queued work done at a time between fra
 // browser shows the last frame: a software-drawn canvas leaves the page's thread idle for much
 // of each frame. It starts after a frame, so the loading screen is drawn first.
 bool g_spareRunning = false;
+double g_spareMs = 0.0;  // spent on it since the last frame: the game's work, not the drawing's
 void SpareSlice(void*) {
+    const double start = emscripten_get_now();
     g_spareRunning = engine::spare::Run(kSpareSliceMs) > 0;
+    g_spareMs += emscripten_get_now() - start;
     if (g_spareRunning) emscripten_set_timeout(SpareSlice, 0, nullptr);
 }
 void StartSpareWork() {
@@ -143,7 +146,8 @@ void Frame() {
     velmora_count_frame();
     const double work = emscripten_get_now() - start;
     velmora_frame_cost(work);
-    GovernPixels(g, start, work, loading || g.scene->isLoading());
+    GovernPixels(g, start, work + g_spareMs, loading || g.scene->isLoading());
+    g_spareMs = 0.0;
     StartSpareWork();
 }
 
