@@ -61,7 +61,9 @@ void RemoteConfigManager::InitializeRemoteConfig() {
         m.dependencyStatus = status;
         if (!refusal.empty()) engine::log::Error("The remote configuration address is refused: {}", refusal);
         if (status != DependencyStatus::Available) {
-            engine::log::Error("Could not resolve all remote configuration dependencies: {}", ToString(status));
+            // No address configured is the usual case (the defaults serve); a refused one is a fault.
+            engine::log::Write(status == DependencyStatus::UnavailableMissing ? engine::log::Level::Info : engine::log::Level::Error,
+                               fmt::format("Could not resolve all remote configuration dependencies: {}", ToString(status)));
             return;
         }
         std::vector<std::pair<std::string, net::ConfigValue>> defaults;
@@ -185,7 +187,8 @@ void RemoteConfigManager::InitializeMessaging() {
     DependencyStatus status = DependencyStatus::UnavailableMissing;
     OnMainThread([status](RemoteConfigManager& m) {
         if (status == DependencyStatus::Available) m.messagingSubscribed_ = true;
-        else engine::log::Error("Could not resolve all messaging dependencies: {}", ToString(status));
+        // Expected wherever there is no push service (a desktop): a note, not an error.
+        else engine::log::Info("Could not resolve all messaging dependencies: {}", ToString(status));
     });
 }
 

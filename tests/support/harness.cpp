@@ -28,7 +28,10 @@ void TestScene::StepSeconds(float seconds) {
 }
 
 LogCapture::LogCapture() {
-    id_ = engine::log::AddListener([this](engine::log::Level, std::string_view m) { lines_.emplace_back(m); });
+    id_ = engine::log::AddListener([this](engine::log::Level l, std::string_view m) {
+        lines_.emplace_back(m);
+        levels_.push_back(l);
+    });
 }
 
 LogCapture::~LogCapture() { engine::log::RemoveListener(id_); }
@@ -39,6 +42,13 @@ int LogCapture::Count(const std::string& part) const {
     int n = 0;
     for (auto& l : lines_)
         if (l.find(part) != std::string::npos) ++n;
+    return n;
+}
+
+int LogCapture::Count(const std::string& part, engine::log::Level level) const {
+    int n = 0;
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (levels_[i] == level && lines_[i].find(part) != std::string::npos) ++n;
     return n;
 }
 

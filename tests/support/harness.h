@@ -40,11 +40,14 @@ public:
     const std::vector<std::string>& lines() const { return lines_; }
     bool Contains(const std::string& part) const;
     int Count(const std::string& part) const;
-    void Clear() { lines_.clear(); }
+    // Lines holding `part` that were written at `level`.
+    int Count(const std::string& part, engine::log::Level level) const;
+    void Clear() { lines_.clear(); levels_.clear(); }
 
 private:
     int id_;
     std::vector<std::string> lines_;
+    std::vector<engine::log::Level> levels_;
 };
 
 // Runs a shell command (an environment prefix, the program, its arguments); returns its exit

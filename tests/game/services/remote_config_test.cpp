@@ -412,7 +412,10 @@ TEST_F(RemoteConfigFixture, WithoutAnAddressOrWithAnotherSchemeNothingIsFetched)
     struct Case {
         std::string url;
         const char* status;
-    } cases[] = {{"", "UnavailableMissing"}, {"ftp://127.0.0.1/config.json", "UnavailableInvalid"}, {"file:///etc/passwd", "UnavailableInvalid"}};
+        engine::log::Level level;  // no address is the usual case, a refused one a fault
+    } cases[] = {{"", "UnavailableMissing", engine::log::Level::Info},
+                 {"ftp://127.0.0.1/config.json", "UnavailableInvalid", engine::log::Level::Error},
+                 {"file:///etc/passwd", "UnavailableInvalid", engine::log::Level::Error}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.url);
         log.Clear();
@@ -420,7 +423,7 @@ TEST_F(RemoteConfigFixture, WithoutAnAddressOrWithAnotherSchemeNothingIsFetched)
         Build("");
         rc->remoteConfig.url = c.url;
         ts->Step(60);
-        EXPECT_EQ(log.Count(std::string("Could not resolve all remote configuration dependencies: ") + c.status), 1);
+        EXPECT_EQ(log.Count(std::string("Could not resolve all remote configuration dependencies: ") + c.status, c.level), 1);
         EXPECT_FALSE(rc->isRemoteConfigInitialized);
         EXPECT_FALSE(log.Contains("Fetching data..."));
         ExpectDefaults();  // the configured defaults still answer
@@ -473,7 +476,8 @@ TEST(Messaging, UnavailableOnADesktopAndTheTokenIsNeverLogged) {
     engine::EnsureEngineSystems(ts.scene());
     auto* rc = ts->CreateNode("RemoteConfigManager")->AddComponent<RemoteConfigManager>();
     ts.Step(2);
-    EXPECT_EQ(log.Count("Could not resolve all messaging dependencies: UnavailableMissing"), 1);
+    EXPECT_EQ(log.Count("Could not resolve all messaging dependencies: UnavailableMissing", engine::log::Level::Info), 1)
+        << "no push service on a desktop is expected, not an error";
     EXPECT_EQ(log.Count("Could not resolve all crash reporting dependencies: UnavailableMissing"), 1);
     EXPECT_FALSE(rc->messagingSubscribed());
     // The three checks start in order: remote configuration, crash reporting, messaging.
