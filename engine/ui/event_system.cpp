@@ -129,7 +129,75 @@ bool EventSystem::Sliding() const {
     return false;
 }
 
-void EventSystem::Route(const InputEvent& e) {
+void EventSystem::RunBack() {
+    backPressed_ = true;
+    if (onBack_) onBack_();
+}
+
+// A press made while a view slides waits with everything its pointer does until the views
+// stand. Only a few presses wait; each keeps its latest moves.
+void EventSystem::Wait(const InputEvent& e) {
+    constexpr size_t kMostPresses = 8, kMostEvents = 256;
+    if (e.type == InputEvent::Type::PointerDown) {
+        presses_.erase(e.pointerId);  // a press of this pointer from before ends here, unreleased
+        if (waiting_.size() >= kMostPresses) return;
+        WaitingPress w;
+        w.events.push_back(e);
+        if (Node* hit = HitTest(e.position)) {
+            w.target = hit->weak();
+            w.handler = Weak(AnyHandler(hit));
+            if (auto* rt = hit->GetComponent<RectTransform>()) {
+                Rect r = rt->ScreenRect();
+                if (r.width > 0.f && r.height > 0.f) w.within = (e.position - r.min()) / r.size();
+            }
+        }
+        waiting_.push_back(std::move(w));
+        return;
+    }
+    for (auto it = waiting_.rbegin(); it != waiting_.rend(); ++it) {
+        if (it->events.front().pointerId != e.pointerId) continue;
+        if (it->events.back().type == InputEvent::Type::PointerUp) return;  // that press is over
+        if (it->events.size() >= kMostEvents && e.type == InputEvent::Type::PointerMove) it->events.back() = e;
+        else it->events.push_back(e);
+        return;
+    }
+}
+
+// Once no view slides: back, when it came first, then the first waiting press that still
+// finds what it was made on (moved with it, not covered, still shown). The others are dropped.
+void EventSystem::ReleaseWaiting() {
+    if ((waiting_.empty() && !backWaiting_) || Sliding()) return;
+    if (backWaiting_ && backBeforePresses_) {
+        backWaiting_ = false;
+        RunBack();
+        if (Sliding()) return;  // the presses wait for what back started
+    }
+    std::vector<WaitingPress> waiting = std::move(waiting_);
+    waiting_.clear();
+    for (WaitingPress& w : waiting) {
+        const Vec2 from = w.events.front().position;
+        Vec2 at = from;
+        auto target = w.target.lock();
+        if (target && (!target->IsAlive() || !target->activeInHierarchy())) continue;
+        if (target)
+            if (auto* rt = target->GetComponent<RectTransform>()) {
+                Rect r = rt->ScreenRect();
+                at = r.min() + w.within * r.size();
+            }
+        Node* now = HitTest(at);
+        const bool same = target ? now && (now == target.get() || (AnyHandler(now) && AnyHandler(now) == w.handler.lock().get()))
+                                 : now == nullptr;
+        if (!same) continue;
+        for (const InputEvent& ev : w.events) Route(ev, at - from, true);
+        break;
+    }
+    if (backWaiting_ && !Sliding()) {
+        backWaiting_ = false;
+        RunBack();
+    }
+}
+
+void EventSystem::Route(const InputEvent& e, Vec2 shift, bool replay) {
     switch (e.type) {
         case InputEvent::Type::Key:
             if (auto* r = Lock<ITextReceiver>(selected_)) {
@@ -138,8 +206,12 @@ void EventSystem::Route(const InputEvent& e) {
                 return;
             }
             if (e.key == Key::Back) {
-                backPressed_ = true;
-                if (onBack_) onBack_();
+                if (Sliding()) {
+                    if (!backWaiting_) backBeforePresses_ = waiting_.empty();
+                    backWaiting_ = true;
+                    return;
+                }
+                RunBack();
             }
             return;
         case InputEvent::Type::Text:
@@ -162,20 +234,35 @@ void EventSystem::Route(const InputEvent& e) {
         return;
     }
 
+    // The polled state follows the pointer as it comes; a waiting press replayed leaves it be.
     const int id = e.pointerId;
-    if (id < 0) mouse_ = e.position;
-    else if (e.type != InputEvent::Type::PointerUp) touches_[id] = e.position;
-
-    if (e.type == InputEvent::Type::PointerDown) {
-        if (id < 0) mouseDown_ = true;
-        if (Sliding()) {
-            presses_.erase(id);  // its release then goes nowhere
+    if (!replay) {
+        if (id < 0) mouse_ = e.position;
+        else if (e.type != InputEvent::Type::PointerUp) touches_[id] = e.position;
+        if (e.type == InputEvent::Type::PointerDown && id < 0) mouseDown_ = true;
+        if (e.type == InputEvent::Type::PointerUp) {
+            if (id < 0) mouseDown_ = false;
+            else touches_.erase(id);
+        }
+    }
+    if (!replay) {
+        const bool waits = e.type == InputEvent::Type::PointerDown ? Sliding()
+                                                                    : std::any_of(waiting_.begin(), waiting_.end(), [id](const WaitingPress& w) {
+                                                                          return w.events.front().pointerId == id;
+                                                                      });
+        if (waits) {
+            Wait(e);
             return;
         }
+    }
+    const Vec2 pos = e.position + shift;
+
+    if (e.type == InputEvent::Type::PointerDown) {
         Press pr;
-        pr.hit = HitTest(e.position);
+        pr.shift = shift;
+        pr.hit = HitTest(pos);
         pr.data.pointerId = id;
-        pr.data.position = pr.data.pressPosition = e.position;
+        pr.data.position = pr.data.pressPosition = pos;
         pr.data.pointerPress = pr.hit;
         Component* click = FindHandler<IPointerClickHandler>(pr.hit);
         if (Component* sel = selected(); sel && sel != click) SetSelected(nullptr);
@@ -191,12 +278,13 @@ void EventSystem::Route(const InputEvent& e) {
     }
 
     auto it = presses_.find(id);
+    if (it == presses_.end()) return;
+    const Vec2 at = e.position + it->second.shift;
     if (e.type == InputEvent::Type::PointerMove) {
-        if (it == presses_.end()) return;
         Press& pr = it->second;
-        pr.data.delta = e.position - pr.data.position;
-        pr.data.position = e.position;
-        if (!pr.data.dragging && !pr.drag.expired() && glm::length(e.position - pr.data.pressPosition) >= dragThreshold) {
+        pr.data.delta = at - pr.data.position;
+        pr.data.position = at;
+        if (!pr.data.dragging && !pr.drag.expired() && glm::length(at - pr.data.pressPosition) >= dragThreshold) {
             pr.data.dragging = true;
             // A drag taken by another element (a scroll list) cancels the press of a button.
             auto dragC = pr.drag.lock();
@@ -214,16 +302,13 @@ void EventSystem::Route(const InputEvent& e) {
     }
 
     // Pointer up.
-    if (id < 0) mouseDown_ = false;
-    else touches_.erase(id);
-    if (it == presses_.end()) return;
     Press pr = it->second;
     presses_.erase(it);
-    pr.data.delta = e.position - pr.data.position;
-    pr.data.position = e.position;
+    pr.data.delta = at - pr.data.position;
+    pr.data.position = at;
     if (auto* h = Lock<IPointerUpHandler>(pr.down)) h->OnPointerUp(pr.data);
     if (pr.eligibleForClick && !pr.click.expired()) {
-        Component* now = FindHandler<IPointerClickHandler>(HitTest(e.position));
+        Component* now = FindHandler<IPointerClickHandler>(HitTest(at));
         if (now && now == pr.click.lock().get())
             if (auto* h = Lock<IPointerClickHandler>(pr.click)) h->OnPointerClick(pr.data);
     }
@@ -233,6 +318,7 @@ void EventSystem::Route(const InputEvent& e) {
 
 void EventSystem::Input() {
     backPressed_ = false;
+    ReleaseWaiting();
     auto events = std::move(queue_);
     queue_.clear();
     for (auto& e : events) {

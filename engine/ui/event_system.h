@@ -93,12 +93,14 @@ public:
     std::function<void(Vec2 min, Vec2 size)> onTextInputArea;
 
     // Views whose own slides hold the pointer (screens, popups). While one of them is shown and a
-    // tween of at most `slideSeconds` moves something inside it, no press starts anywhere: a tap
-    // never lands on what a sliding part is about to cover or has just uncovered, and a button
-    // still on its way is not pressable at all. Presses already held go on as before.
+    // tween of at most `slideSeconds` moves something inside it, nothing is pressed: a press (and
+    // back) made then waits and happens once the views stand, on what the finger was on. So a
+    // tap on a button still on its way presses it where it comes to rest, a tap on what a
+    // sliding part has come to cover (or on a view that slid away) does nothing, and several
+    // taps during one slide press once. Presses already held go on as before.
     void HoldPointerDuringSlides(Node* root);
     float slideSeconds = 1.f;
-    // Whether a held view is sliding now (presses are dropped).
+    // Whether a held view is sliding now (new presses and back wait).
     bool Sliding() const;
 
     // The node hit at a screen point (the first graphic that takes the pointer), or nullptr.
@@ -113,8 +115,19 @@ private:
         std::weak_ptr<Component> down, click, drag, beginDrag, endDrag;
         PointerEventData data;
         bool eligibleForClick = true;
+        Vec2 shift{0.f};  // a press that waited for a slide follows where its element came to rest
     };
-    void Route(const InputEvent& e);
+    // A press made during a slide, with what followed it, waiting for the views to stand.
+    struct WaitingPress {
+        std::vector<InputEvent> events;
+        std::weak_ptr<Node> target;        // what the press hit when it was made
+        std::weak_ptr<Component> handler;  // and what would have taken it
+        Vec2 within{0.5f};                 // where on the target, as a fraction of its rectangle
+    };
+    void Route(const InputEvent& e, Vec2 shift = Vec2(0.f), bool replay = false);
+    void Wait(const InputEvent& e);
+    void ReleaseWaiting();
+    void RunBack();
     Node* HitTest(Vec2 p);
     Scene* scene_;
     std::vector<InputEvent> queue_;
@@ -127,6 +140,9 @@ private:
     std::weak_ptr<Component> selected_;
     std::vector<UIElement> elements_;
     std::vector<std::weak_ptr<Node>> slideHolders_;
+    std::vector<WaitingPress> waiting_;
+    bool backWaiting_ = false;
+    bool backBeforePresses_ = false;  // back came before any waiting press
 };
 
 // The nearest component of type T at or above `n` that is enabled and active.

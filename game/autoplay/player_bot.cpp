@@ -47,8 +47,8 @@ void PlayerBot::StepSeconds(float seconds) {
 
 static engine::ui::EventSystem& Events(engine::Scene& s) { return engine::ui::EventSystem::Of(s); }
 
-// A player waits for a sliding screen to settle before touching it (presses made meanwhile
-// are dropped).
+// A player waits for a sliding screen to settle before touching it (a press made meanwhile
+// would wait for the slide and happen only once it ends).
 void PlayerBot::WaitForStillScreen() {
     StepUntil([&] { return !Events(scene_).Sliding(); }, 2.f);
 }

@@ -1,4 +1,6 @@
 // Hit-testing and routing of pointer events, driven through the event system.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "engine/ui/tweens.h"
@@ -164,47 +166,106 @@ TEST_F(UiEvents, DestroyedButtonDuringPressIsSafe) {
 
 }  // namespace
 
-// A view that slides in over a button on another canvas: while it moves, no press starts
-// anywhere (neither the sliding button nor what lies under its path takes it); a press held
-// from before goes on; long timers on the view hold nothing.
-TEST_F(UiEvents, ASlidingViewHoldsNewPressesUntilItSettles) {
-    int below = 0, sliding = 0;
-    MakeButton("Below", Vec2(0.f), &below);
-    Canvas* top = CreateCanvas(s, "ScreenCanvas");
-    top->sortingOrder = 10;
-    RectTransform* view = CreateRect(top->node(), "View");
-    view->Stretch();
-    Button* b = CreateButton(view->node(), "Sliding", "Go", Vec2(0.f, -500.f), Vec2(200.f, 100.f));
-    b->onClick.AddListener([&] { ++sliding; });
-    events->HoldPointerDuringSlides(view->node());
-
-    int held = 0;
-    MakeButton("Held", Vec2(0.f, 400.f), &held);
-    events->PointerDown(At(0.f, 400.f), 3);  // a second finger
-    ts.Step();
-    auto* rt = b->node()->GetComponent<RectTransform>();
-    TweenAnchorPos(rt, Vec2(0.f), 0.5f);
-    ts.Step();
-    ASSERT_TRUE(events->Sliding());
-    for (int i = 0; i < 20 && events->Sliding(); ++i) {
-        events->Click(rt->ScreenRect().center());  // where the button is drawn now
-        events->Click(At(0.f, 0.f));               // where it is going, over Below
-        ts.Step();
+// A view that slides in over a button on another canvas. While it moves nothing is pressed;
+// once it stands, a tap made meanwhile happens on what the finger was on: the sliding button
+// where it came to rest (once, however many taps), never what the view has come to cover,
+// never a view that slid away. A press held from before goes on; back waits like a tap.
+class SlidingView : public UiEvents {
+protected:
+    void SetUp() override {
+        UiEvents::SetUp();
+        MakeButton("Below", Vec2(0.f), &below);
+        MakeButton("Aside", Vec2(0.f, -300.f), &aside);
+        Canvas* top = CreateCanvas(s, "ScreenCanvas");
+        top->sortingOrder = 10;
+        view = CreateRect(top->node(), "View");
+        view->Stretch();
+        Button* b = CreateButton(view->node(), "Sliding", "Go", Vec2(-500.f, 0.f), Vec2(200.f, 100.f));
+        b->onClick.AddListener([this] { ++sliding; });
+        rt = b->node()->GetComponent<RectTransform>();
+        events->HoldPointerDuringSlides(view->node());
+        events->SetBackHandler([this] { ++backs; });
     }
-    events->PointerUp(At(0.f, 400.f), 3);
-    ts.Step();
-    EXPECT_EQ(held, 1) << "a press from before the slide completes";
-    EXPECT_EQ(below, 0);
-    EXPECT_EQ(sliding, 0);
+    // Slides the button over Below; `during` runs on every frame of the slide.
+    void Slide(const std::function<void()>& during) {
+        TweenAnchorPos(rt, Vec2(0.f), 0.5f);
+        ts.Step();
+        ASSERT_TRUE(events->Sliding());
+        for (int i = 0; i < 40 && events->Sliding(); ++i) {
+            during();
+            ts.Step();
+            EXPECT_EQ(below + aside + sliding + backs, 0) << "nothing is pressed while the view moves, frame " << i;
+        }
+        ASSERT_FALSE(events->Sliding());
+        ts.Step(2);
+    }
+    int below = 0, aside = 0, sliding = 0, backs = 0;
+    RectTransform* view = nullptr;
+    RectTransform* rt = nullptr;
+};
 
-    ts.StepSeconds(0.5f);
-    EXPECT_FALSE(events->Sliding());
+TEST_F(SlidingView, TapsOnTheMovingButtonPressItOnceWhereItStands) {
+    Slide([&] { events->Click(rt->ScreenRect().center()); });
+    EXPECT_EQ(sliding, 1);
+    EXPECT_EQ(below, 0);
     events->Click(At(0.f, 0.f));
     ts.Step();
-    EXPECT_EQ(sliding, 1) << "settled, the button takes the tap where it stands";
+    EXPECT_EQ(sliding, 2) << "standing, it takes a tap at once";
+}
+
+TEST_F(SlidingView, ATapOnWhatTheViewCameToCoverDoesNothing) {
+    Slide([&] {
+        if (events->Raycast(At(0.f, 0.f)) && events->Raycast(At(0.f, 0.f))->name() == "Below") events->Click(At(0.f, 0.f));
+    });
     EXPECT_EQ(below, 0);
+    EXPECT_EQ(sliding, 0);
+}
+
+TEST_F(SlidingView, ATapBesideThePathAndBackHappenOnceItStands) {
+    bool tapped = false;
+    Slide([&] {
+        if (!tapped) events->Click(At(0.f, -300.f));
+        tapped = true;
+        events->Key(Key::Back);
+    });
+    EXPECT_EQ(aside, 1);
+    EXPECT_EQ(backs, 1) << "several backs during one slide go back once";
+}
+
+TEST_F(SlidingView, AFingerHeldAcrossTheEndPressesWhenLifted) {
+    int held = 0;
+    MakeButton("Held", Vec2(0.f, 400.f), &held);
+    events->PointerDown(At(0.f, 400.f), 3);  // a finger down before the slide
+    ts.Step();
+    bool pressed = false;
+    Vec2 onButton;
+    Slide([&] {
+        if (pressed) return;
+        onButton = rt->ScreenRect().center();
+        events->PointerDown(onButton, 1);  // a second finger on the moving button, kept down
+        pressed = true;
+    });
+    events->PointerUp(At(0.f, 400.f), 3);
+    events->PointerUp(onButton, 1);  // lifted where the button was, after it stood
+    ts.Step();
+    EXPECT_EQ(held, 1) << "a press from before the slide completes";
+    EXPECT_EQ(sliding, 1) << "the press followed the button it was made on";
+    EXPECT_EQ(below, 0);
+}
+
+TEST_F(SlidingView, AViewThatSlidesAwayTakesNoTapAndTimersHoldNothing) {
+    rt->anchoredPosition = Vec2(0.f);
+    TweenAnchorPos(rt, Vec2(0.f, 600.f), 0.5f)->OnComplete([&] { view->node()->SetActive(false); });
+    ts.Step();
+    ASSERT_TRUE(events->Sliding());
+    events->Click(rt->ScreenRect().center());
+    ts.StepSeconds(0.7f);
+    EXPECT_FALSE(view->node()->activeSelf());
+    EXPECT_EQ(sliding + below, 0);
 
     // A timer longer than a slide, and a hidden view's slide, hold nothing.
+    view->node()->SetActive(true);
+    rt->anchoredPosition = Vec2(-500.f, 0.f);
     TweenAnchorPos(rt, rt->anchoredPosition, events->slideSeconds + 1.f);
     ts.Step();
     EXPECT_FALSE(events->Sliding());

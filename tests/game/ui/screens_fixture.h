@@ -34,7 +34,7 @@ public:
     }
 
     // A press and release at the centre of the element, routed on the next frame. Like a player,
-    // it waits for a sliding screen to settle first (a press during a slide is dropped).
+    // it waits for a sliding screen to settle first (a press during a slide waits for its end).
     void Tap(engine::Component* c) {
         Settle();
         auto* rt = c->node()->GetComponent<engine::ui::RectTransform>();

@@ -16,7 +16,7 @@ namespace {
 engine::Vec2 Centre(engine::ui::RectTransform* rt) { return rt->ScreenRect().center(); }
 }  // namespace
 
-TEST(TapsDuringSlides, PlayRisingOverTheSlotButtonGivesNoSlotAndStartsOnlyOnceItStands) {
+TEST(TapsDuringSlides, PlayRisingOverTheSlotButtonIsPressedOnceItStandsAndGivesNoSlot) {
     ScreensFixture s;  // a fresh install: home with its first hint, PLAY rising from below
     auto& events = engine::ui::EventSystem::Of(s.f.scene());
     s.f.ts().Step();
@@ -25,27 +25,26 @@ TEST(TapsDuringSlides, PlayRisingOverTheSlotButtonGivesNoSlotAndStartsOnlyOnceIt
     const size_t entries = bar->allBallButton.size();
     engine::ui::RectTransform* slotButton = ScreensFixture::Rect(bar->allBallButton[0]);
     ASSERT_TRUE(events.Sliding());
-    int frames = 0;
+    int frames = 0, covered = 0;
     while (events.Sliding() && frames++ < 120) {
-        events.Click(Centre(s.home->btnPlay));  // where PLAY is drawn this frame
+        // The spot PLAY's path crosses, tapped only while PLAY is drawn over it.
+        engine::Node* hit = events.Raycast(Centre(slotButton));
+        if (hit && hit->IsChildOf(s.home->btnPlay->node())) {
+            events.Click(Centre(slotButton));
+            ++covered;
+        }
         s.f.ts().Step();
-        events.Click(Centre(slotButton));  // the spot PLAY's path crosses
-        s.f.ts().Step();
+        EXPECT_EQ(s.ui->currentScreen, ScreenX::SHome) << "nothing is pressed while PLAY moves";
     }
     EXPECT_GT(frames, 10);
+    ASSERT_GT(covered, 0) << "PLAY never crossed the slot button";
     EXPECT_EQ(bar->allBallButton.size(), entries) << "no slot was given";
-    EXPECT_FALSE(s.f.gc().isPlaying);
-    EXPECT_EQ(s.ui->currentScreen, ScreenX::SHome);
-    s.f.ts().StepSeconds(0.6f);
-    EXPECT_TRUE(s.ui->sHome->node()->activeSelf()) << "home stayed: PLAY was never pressed";
-
-    events.Click(Centre(s.home->btnPlay));
     s.f.ts().StepSeconds(1.f);
-    EXPECT_EQ(s.ui->currentScreen, ScreenX::SIngame) << "standing still, PLAY plays";
+    EXPECT_EQ(s.ui->currentScreen, ScreenX::SIngame) << "the taps on PLAY played, once it stood";
     EXPECT_EQ(bar->allBallButton.size(), entries);
 }
 
-TEST(TapsDuringSlides, TheSpinButtonSlidingInSpendsNoTicketUntilItStands) {
+TEST(TapsDuringSlides, TapsOnTheSpinButtonSlidingInSpendOneTicketOnceItStands) {
     ScreensFixture s;
     s.f.SetInt(SS::checkFirstTimePlay, 0);
     s.f.SetInt(SS::saveLevel, 5);
@@ -61,11 +60,30 @@ TEST(TapsDuringSlides, TheSpinButtonSlidingInSpendsNoTicketUntilItStands) {
     while (events.Sliding()) {
         events.Click(Centre(spin->btnSpin));
         s.f.ts().Step();
+        EXPECT_EQ(s.f.GetInt(SS::saveTicket), 3) << "nothing is spent while the button moves";
     }
-    EXPECT_EQ(s.f.GetInt(SS::saveTicket), 3);
-    EXPECT_FALSE(spin->spinning);
-    events.Click(Centre(spin->btnSpin));
     s.f.ts().Step();
-    EXPECT_EQ(s.f.GetInt(SS::saveTicket), 2);
     EXPECT_TRUE(spin->spinning);
+    EXPECT_EQ(s.f.GetInt(SS::saveTicket), 2) << "the taps made during the slide spin once";
+    s.f.ts().StepSeconds(1.f);
+    EXPECT_EQ(s.f.GetInt(SS::saveTicket), 2);
+}
+
+// Back pressed while a side screen slides in waits and goes home once the screen stands.
+TEST(TapsDuringSlides, BackDuringASlideGoesBackOnceItStands) {
+    ScreensFixture s;
+    s.f.SetInt(SS::checkFirstTimePlay, 0);
+    s.f.SetInt(SS::saveLevel, 5);
+    auto& events = engine::ui::EventSystem::Of(s.f.scene());
+    s.f.ts().StepSeconds(1.f);
+    s.Tap(s.home->groupLeftBtn->node()->Find("btnShop")->GetComponent<engine::ui::Button>());
+    ASSERT_TRUE(s.f.ts().StepUntil([&] { return s.ui->currentScreen == ScreenX::SShop; }, 2.f));
+    ASSERT_TRUE(events.Sliding());
+    events.Key(engine::Key::Back);
+    events.Key(engine::Key::Back);
+    s.f.ts().Step();
+    EXPECT_EQ(s.ui->currentScreen, ScreenX::SShop) << "back waits while the shop slides in";
+    s.f.ts().StepSeconds(2.f);
+    EXPECT_EQ(s.ui->currentScreen, ScreenX::SHome);
+    EXPECT_FALSE(s.toast->isShowing()) << "the second press did not reach home as a first quit press";
 }
