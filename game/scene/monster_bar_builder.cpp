@@ -163,11 +163,12 @@ engine::Node* BuildSlot(engine::Scene& scene, engine::Node* parent, const Monste
     avatar->node()->SetLocalScale(Vec3(scale, scale, 1.f));
     slot->imgAvatar = avatar;
 
-    ui::Text* label = ui::CreateText(n, "Text", "Empty", Vec2(0.f, -size.y * 0.5f + 24.f), Vec2(size.x - 10.f, 36.f), 24.f, l.name);
+    // Clear of the slot's outline on both sides, so a long name never touches the card's edge.
+    ui::Text* label = ui::CreateText(n, "Text", "Empty", Vec2(0.f, -size.y * 0.5f + 24.f), Vec2(size.x - 20.f, 36.f), 24.f, l.name);
     label->bold = true;
     label->wrap = false;
     label->bestFit = true;
-    label->minFontSize = 14.f;
+    label->minFontSize = 12.f;  // the longest names of the catalogue fit at 13
     slot->thisText = label;
 
     ui::Button* badge = RoundButton(n, "UnlockAtLv", Vec2(0.f, -size.y * 0.5f + 26.f), 0.f, sp.badge);

@@ -815,3 +815,31 @@ TEST(Popups, TutorialHintsGoWithTheirScreenAndHomesComesBack) {
     s.ui->ShowScreen(ScreenX::SWin);
     EXPECT_EQ(s.ui->currentPopup, Popup::None) << "a level's hint over the level-clear screen";
 }
+
+// The catalogue's longest name in a bar slot: every glyph stays inside the slot's card, clear
+// of its outline, at a size still read at a glance.
+TEST(HomeLayout, TheLongestMonsterNameStaysInsideItsBarSlot) {
+    ScreensFixture s;
+    Returning(s, 5);
+    s.f.ts().StepSeconds(1.f);
+    MonsterInfo* longest = nullptr;
+    for (MonsterInfo* m : s.f.gc().allMonster)
+        if (!longest || m->monsterName.size() > longest->monsterName.size()) longest = m;
+    ASSERT_NE(longest, nullptr);
+    MonsterView* bar = s.ui->monsterView;
+    bar->RewardMonster(longest);
+    BtnChoseMonster* slot = bar->allBallButton.back();
+    ASSERT_EQ(slot->text(), longest->monsterName);
+    auto* label = ScreensFixture::Rect(slot->thisText);
+    const float card = ScreensFixture::Rect(slot)->rect().width;
+    const float outline = 4.f, clear = 4.f;
+    float left = 0.f, right = 0.f;
+    engine::ui::TextLayout l = slot->thisText->Layout(label->rect(), 1.f);
+    for (auto& g : l.glyphs) {
+        left = std::min(left, g.min.x + label->anchoredPosition.x);
+        right = std::max(right, g.max.x + label->anchoredPosition.x);
+    }
+    EXPECT_GE(left, -card * 0.5f + outline + clear) << longest->monsterName << " touches the slot's left edge";
+    EXPECT_LE(right, card * 0.5f - outline - clear) << longest->monsterName << " touches the slot's right edge";
+    EXPECT_GE(l.size.y, 14.f) << "shrunk past reading";
+}
