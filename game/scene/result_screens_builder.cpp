@@ -219,15 +219,15 @@ ResultScreens BuildResultScreens(engine::Scene& scene, UIManager& uim, const Scr
         lose->arenaNoText = Text(jl, "arenaNo", la);
         lose->btnTryAgain = BigButton(group->node(), "btnTryAgain", again, lose->tryAgainText, Vec2(0.f, 50.f), Vec2(360.f, 120.f), 52.f,
                                       [lose] { lose->BtnWatchVideoRetry(); });
-        lose->backButton = BigButton(group->node(), "btnNo", ButtonFace("VmResultNo", col("no")), lose->noText, Vec2(0.f, -90.f), Vec2(260.f, 84.f), 38.f,
+        lose->backButton = BigButton(group->node(), "btnNo", ButtonFace("VmResultNo", col("no")), lose->noText, Vec2(0.f, -90.f), Vec2(300.f, 84.f), 38.f,
                   [lose] { lose->BtnNo(); });
-        // Captions keep to their buttons, whatever their wording.
+        // Captions keep to their buttons, whatever their wording, and off their round ends.
         for (ui::Button* b : {lose->btnTryAgain, lose->backButton}) {
             ui::Text* c = CaptionOf(b);
             c->bestFit = true;
             c->wrap = false;
-            c->minFontSize = b == lose->btnTryAgain ? 28.f : 20.f;
-            c->node()->GetComponent<ui::RectTransform>()->sizeDelta.x -= b == lose->btnTryAgain ? 44.f : 24.f;
+            c->minFontSize = b == lose->btnTryAgain ? 24.f : 20.f;
+            c->node()->GetComponent<ui::RectTransform>()->sizeDelta.x -= b == lose->btnTryAgain ? 70.f : 80.f;
         }
         lose->txtTryAgain = CaptionOf(lose->btnTryAgain);
         lose->txtNo = CaptionOf(lose->backButton);

@@ -263,3 +263,37 @@ TEST(ResultScreenPictures, WritesWinAndLose) {
     r.g.ts().StepSeconds(1.f);
     shot("lose.png");
 }
+
+// The lose screen's captions in their longest wordings keep off the rounded ends of their
+// pill-shaped buttons (a quarter of the height in from each end).
+TEST(ResultScreens, LoseCaptionsKeepOffTheirButtonsRoundEnds) {
+    ResultGame r;
+    const std::string far = "465";
+    std::string back = r.lose->noBackText, again = r.lose->backToLevelText;
+    back.replace(back.find("{level}"), 7, far);
+    again.replace(again.find("{level}"), 7, far);
+    struct Case {
+        engine::ui::Button* button;
+        engine::ui::Text* caption;
+        std::string text;
+    } cases[] = {{r.lose->backButton, r.lose->txtNo, r.lose->noText},
+                 {r.lose->backButton, r.lose->txtNo, back},
+                 {r.lose->backButton, r.lose->txtNo, r.lose->arenaNoText},
+                 {r.lose->btnTryAgain, r.lose->txtTryAgain, r.lose->tryAgainText},
+                 {r.lose->btnTryAgain, r.lose->txtTryAgain, again},
+                 {r.lose->btnTryAgain, r.lose->txtTryAgain, r.lose->arenaTryAgainText}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        c.caption->SetText(c.text);
+        auto* rt = engine::ui::RectTransform::Of(c.caption->node());
+        const engine::ui::Rect pill = engine::ui::RectTransform::Of(c.button->node())->rect();
+        const float reach = pill.width * 0.5f - pill.height * 0.25f;
+        float left = 0.f, right = 0.f;
+        for (auto& g : c.caption->Layout(rt->rect(), 0.625f).glyphs) {  // the window's default scale
+            left = std::min(left, g.min.x + rt->anchoredPosition.x - c.caption->outlineWidth);
+            right = std::max(right, g.max.x + rt->anchoredPosition.x + c.caption->outlineWidth);
+        }
+        EXPECT_GE(left, -reach);
+        EXPECT_LE(right, reach);
+    }
+}
