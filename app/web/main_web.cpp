@@ -61,7 +61,9 @@ struct Game {
     engine::PixelRatioGovernor pixels{1.0};
 };
 Game* g_game = nullptr;
-constexpr double kLoadingBudgetMs = 40.0;
+// Each frame of the loading screen costs the browser a full draw of the canvas (some 100 ms
+// software-drawn at a phone's pixel ratio), so a scene is built in as few frames as it takes.
+constexpr double kLoadingBudgetMs = 150.0;
 constexpr double kMaxStep = 0.1;     // seconds of game time one step may take
 constexpr double kMaxCatchUp = 0.5;  // seconds of a late frame that are caught up
 constexpr double kSpareSliceMs = 8.0;  // queued work done at a time between frames
@@ -169,8 +171,11 @@ int main() {
     g->scene = std::make_unique<engine::Scene>(1);
     // The monster portraits take two pages of the UI atlas when the main scene is built.
     engine::ui::Atlas::Instance().AddPages(2);
-    // The loading screen shows first: the content is read in the spare time of its first frames,
-    // its meshes and sounds after it, and the main scene's first step takes what is not read yet.
+    // The loading screen shows first. Between its first frames come the sound device (a browser
+    // plays nothing before the first tap anyway, and music started before it opens is heard once
+    // it does), the content, then its meshes and sounds; the main scene's first step reads
+    // whatever content is not read by then.
+    engine::spare::Post([] { engine::audio::AudioSystem::Of(*g_game->scene).Open(engine::audio::Backend::Device); });
     auto content = std::async(std::launch::deferred, [] {
                        return scene::LoadContent(engine::ContentDir(), scene::ContentPrep::Later);
                    }).share();
@@ -184,7 +189,6 @@ int main() {
     auto& events = engine::ui::EventSystem::Of(*g->scene);
     events.onTextInputChanged = [](bool on) { g_game->window->SetTextInput(on); };
     events.onTextInputArea = [](engine::Vec2 min, engine::Vec2 size) { g_game->window->SetTextInputArea(min, size); };
-    engine::audio::AudioSystem::Of(*g->scene).Open(engine::audio::Backend::Device);
     g->renderer = g->scene->AddSystem<engine::Renderer>(g->scene.get());
     // Phones show the canvas at two or three pixels per point; the 3D scene is drawn at about one
     // pixel per point of a phone's screen and scaled up, while text and the UI stay sharp.

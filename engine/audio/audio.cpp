@@ -108,7 +108,13 @@ bool AudioSystem::Open(Backend backend) {
     Mix_AllocateChannels(kChannels);
     channelOwner_.assign(kChannels, 0);
     device_ = true;
-    // Voices started before the device opened keep only their timing.
+    // Loops started before the device opened (music that began while the sound was still being
+    // set up) are heard from here, from their start; other voices keep only their timing.
+    for (auto& [id, v] : voices_) {
+        if (!v.loop) continue;
+        StartOnDevice(id, v);
+        if (v.paused && v.channel >= 0) Mix_Pause(v.channel);
+    }
     return true;
 }
 
@@ -191,22 +197,24 @@ int AudioSystem::Play(const ClipPtr& clip, bool loop, float volume, Bus bus) {
     v.bus = bus;
     v.loop = loop;
     v.volume = volume;
-    if (device_) {
-        if (auto* chunk = static_cast<Mix_Chunk*>(Chunk(clip))) {
-            // Volume first: a channel must not start at the last voice's volume.
-            int ch = Mix_GroupAvailable(-1);  // -1 when all are busy: the effect is not heard
-            if (ch >= 0 && ch < kChannels) {
-                Mix_Volume(ch, int(std::lround(Mixed(v) * MIX_MAX_VOLUME)));
-                ch = Mix_PlayChannel(ch, chunk, loop ? -1 : 0);
-            }
-            if (ch >= 0 && ch < kChannels) {
-                v.channel = ch;
-                channelOwner_[size_t(ch)] = id;
-            }
-        }
-    }
+    if (device_) StartOnDevice(id, v);
     voices_[id] = v;
     return id;
+}
+
+void AudioSystem::StartOnDevice(int id, Voice& v) {
+    auto* chunk = static_cast<Mix_Chunk*>(Chunk(v.clip));
+    if (!chunk) return;
+    // Volume first: a channel must not start at the last voice's volume.
+    int ch = Mix_GroupAvailable(-1);  // -1 when all are busy: the effect is not heard
+    if (ch >= 0 && ch < kChannels) {
+        Mix_Volume(ch, int(std::lround(Mixed(v) * MIX_MAX_VOLUME)));
+        ch = Mix_PlayChannel(ch, chunk, v.loop ? -1 : 0);
+    }
+    if (ch >= 0 && ch < kChannels) {
+        v.channel = ch;
+        channelOwner_[size_t(ch)] = id;
+    }
 }
 
 void AudioSystem::Stop(int id) {

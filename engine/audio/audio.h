@@ -57,7 +57,7 @@ public:
     // The scene's audio system (null backend until opened on the device).
     static AudioSystem& Of(Scene& scene);
     // Device: opens SDL2_mixer; without a usable device it logs one line and stays null.
-    // Returns whether the device backend is in use.
+    // Returns whether the device backend is in use. Loops already playing are heard from then.
     bool Open(Backend backend);
     bool isNull() const { return !device_; }
     float masterVolume = 1.f;
@@ -101,6 +101,7 @@ private:
     float Mixed(const Voice& v) const;
     void ApplyVolume(int id, const Voice& v);
     void* Chunk(const ClipPtr& clip);
+    void StartOnDevice(int id, Voice& v);  // on a free channel, if any
     void CloseDevice();
     Scene* scene_;
     bool device_ = false;

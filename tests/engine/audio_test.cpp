@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <SDL2/SDL_mixer.h>
+
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
 #include "engine/core/node.h"
@@ -312,4 +314,23 @@ TEST(AudioLater, AClipMadeLaterPlaysOnTheDevice) {
     EXPECT_TRUE(src->isPlaying());
     ts.StepSeconds(0.15f);
     EXPECT_FALSE(src->isPlaying());
+}
+
+TEST(Audio, ALoopStartedBeforeTheDeviceOpensIsHeardOnceItDoes) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    testing_support::TestScene ts;
+    auto& sys = AudioSystem::Of(ts.scene());
+    int music = sys.Play(Beep(1.f), true, 0.5f, Bus::Music);
+    int effect = sys.Play(Beep(1.f), false, 1.f);
+    int paused = sys.Play(Beep(1.f), true, 1.f);
+    sys.Pause(paused);
+    ts.StepSeconds(0.2f);
+    if (!sys.Open(Backend::Device)) GTEST_SKIP() << "no audio driver";
+    EXPECT_EQ(Mix_Playing(-1), 2) << "the two loops have channels, the one-shot not";
+    EXPECT_TRUE(sys.IsPlaying(music));
+    EXPECT_TRUE(sys.IsPlaying(effect));  // it keeps its timing
+    EXPECT_TRUE(sys.IsPaused(paused));
+    sys.Stop(music);
+    sys.Stop(paused);
+    EXPECT_EQ(Mix_Playing(-1), 0);
 }
