@@ -689,6 +689,11 @@ SExchange* BuildExchange(Node* parent, const json& root, const json& colors, con
         auto* tag = Picture(node, std::string("label_") + field, art.pill, Vec2(0.f), Vec2(220.f, 60.f),
                             std::string(field) == "yours" ? blue : ReadColor(colors, "play", at / "colors"));
         Label(tag->node(), "Text", Text(j, field, w), Vec2(0.f, 2.f), Vec2(210.f, 52.f), 32.f)->wrap = false;
+        // The monster's name under its caption (the two can look alike).
+        auto* name = Label(tag->node(), "Name", "", Vec2(0.f, -54.f), Vec2(300.f, 44.f), 30.f);
+        name->wrap = false;
+        name->bestFit = true;
+        name->minFontSize = 18.f;
         *rect = tag->node()->GetComponent<ui::RectTransform>();
         tag->node()->SetActive(false);
     }

@@ -165,6 +165,8 @@ void SExchange::OnUpdate() {
         shown = shown && p.z > 0.f;
         label->node()->SetActive(shown);
         if (!shown) continue;
+        if (engine::Node* n = label->node()->Find("Name"))
+            if (auto* name = n->GetComponent<ui::Text>(); name && name->text != m->monsterName) name->SetText(m->monsterName);
         // The caption's top sits a little below the feet.
         label->anchoredPosition = self->ScreenToLocal(Vec2(p.x, p.y)) - Vec2(0.f, label->sizeDelta.y * 0.5f + 16.f);
     }

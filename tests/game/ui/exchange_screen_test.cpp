@@ -109,6 +109,9 @@ TEST(MonsterExchange, NextOpensItAndATradePutsTheOfferOnTheSameButton) {
             ASSERT_NE(label, nullptr);
             EXPECT_TRUE(label->node()->activeInHierarchy()) << text;
             EXPECT_EQ(label->node()->GetComponentInChildren<engine::ui::Text>()->text, text);
+            engine::Node* name = label->node()->Find("Name");
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->GetComponent<engine::ui::Text>()->text, own[i]->monsterName) << "the caption names its monster";
             engine::ui::Rect r = label->ScreenRect();
             engine::Vec2 mine = feet(own[i]), other = feet(own[1 - i]);
             EXPECT_LT(std::abs(r.center().x - mine.x), std::abs(r.center().x - other.x)) << text << " stands under the wrong monster";
@@ -144,6 +147,8 @@ TEST(MonsterExchange, ChangeDrawsAgainAndNoLeavesTheBarAsItWas) {
     ASSERT_NE(x.g.gc().exchangeOffer.offered, nullptr);
     EXPECT_NE(x.g.gc().exchangeOffer.offered, firstOffer) << "a new pairing";
     EXPECT_EQ(x.g.gc().listEnemyMonster.size(), 2u);
+    for (auto [label, m] : {std::pair{x.ex->labelYours, x.g.gc().exchangeOffer.yours}, std::pair{x.ex->labelOffered, x.g.gc().exchangeOffer.offered}})
+        EXPECT_EQ(label->node()->Find("Name")->GetComponent<engine::ui::Text>()->text, m->monsterName) << "the names follow the new pairing";
 
     x.bot.Tap(x.ex->btnNo->node());
     ASSERT_TRUE(x.bot.StepUntil([&] { return x.ui->currentScreen == ScreenX::SHome; }, 5.f));
