@@ -228,7 +228,8 @@ PChangeInfo* BuildEditor(Node* parent, const Kit& k, SArena* lobby, MonsterView*
     Node* pn = panel->node();
     auto* ribbon = Kit::Pic(pn, "Title", ui::SpriteLibrary::Find("VmRibbon"), Vec2(0.f, 440.f), Vec2(420.f, 96.f), k.Col("title"));
     Kit::Line(ribbon->node(), "Text", k.Text("editorTitle"), Vec2(0.f, 4.f), Vec2(400.f, 86.f), 46.f);
-    auto* quit = Kit::Pic(pn, "btnQuit", ui::SpriteLibrary::Find("VmClose"), Vec2(292.f, 432.f), Vec2(84.f));
+    // Resting 100 above the lobby's centre, it lies exactly over the lobby's close button.
+    auto* quit = Kit::Pic(pn, "btnQuit", ui::SpriteLibrary::Find("VmClose"), Vec2(312.f, 432.f), Vec2(88.f));
     p->backButton = Kit::Press(quit, [p] { p->BtnQuit(); });
 
     // Name and avatar.

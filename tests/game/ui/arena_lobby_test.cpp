@@ -337,3 +337,17 @@ TEST(ArenaLoading, TheProgressTextHasTwoDecimalsAndNoLeadingZero) {
     for (int i = 0; i < 250; ++i) v += 0.002f;
     EXPECT_EQ(PArenaLoading::ProgressText(v), "50.00%");
 }
+
+// The editor's close button sits over the lobby's, so no second one peeks out beside it.
+TEST(ArenaEditor, ItsCloseButtonCoversTheLobbys) {
+    Arena a;
+    a.Open();
+    a.OpenEditor();
+    a.s.Settle();
+    ui::Rect lobbyClose = ScreensFixture::Rect(a.lobby->imgBG->node()->Find("btnBack"))->ScreenRect();
+    ui::Rect editorClose = ScreensFixture::Rect(a.editor->imgBG->node()->Find("btnQuit"))->ScreenRect();
+    EXPECT_LE(editorClose.x, lobbyClose.x + 0.5f);
+    EXPECT_LE(editorClose.y, lobbyClose.y + 0.5f);
+    EXPECT_GE(editorClose.x + editorClose.width, lobbyClose.x + lobbyClose.width - 0.5f);
+    EXPECT_GE(editorClose.y + editorClose.height, lobbyClose.y + lobbyClose.height - 0.5f);
+}
