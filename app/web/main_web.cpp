@@ -77,7 +77,13 @@ void SpareSlice(void*) {
     const double start = emscripten_get_now();
     g_spareRunning = engine::spare::Run(kSpareSliceMs) > 0;
     g_spareMs += emscripten_get_now() - start;
-    if (g_spareRunning) emscripten_set_timeout(SpareSlice, 0, nullptr);
+    if (g_spareRunning) {
+        emscripten_set_timeout(SpareSlice, 0, nullptr);
+    } else {
+        static bool told = false;
+        if (!told) engine::log::Info("start-up: the content, its meshes and sounds are made {:.2f} s into the page", emscripten_get_now() / 1000.0);
+        told = true;
+    }
 }
 void StartSpareWork() {
     if (g_spareRunning || engine::spare::Pending() == 0) return;
@@ -146,6 +152,10 @@ void Frame() {
         throw;
     }
     velmora_count_frame();
+    if (static bool built = false; !built && loading && !g.scene->isLoading()) {
+        built = true;
+        engine::log::Info("start-up: the game is built {:.2f} s into the page", emscripten_get_now() / 1000.0);
+    }
     const double work = emscripten_get_now() - start;
     velmora_frame_cost(work);
     GovernPixels(g, start, work + g_spareMs, loading || g.scene->isLoading());
@@ -202,6 +212,7 @@ int main() {
     g->lastFrame = emscripten_get_now();
     g->pixels.Reset(velmora_device_pixel_ratio());
     g->pixels.Resume(velmora_pixel_ratio());
+    engine::log::Info("start-up: the loading screen shows {:.2f} s into the page", emscripten_get_now() / 1000.0);
     velmora_started();
     // The browser calls Frame once per animation frame (its own vsync); main returns and the
     // page lives on.
