@@ -167,14 +167,18 @@ void main() {
     fragColor = vec4(vColor.rgb, vColor.a * a);
 })";
 
+// The UI samples every atlas page from one array texture, so a canvas is drawn in a few calls
+// however its pictures and glyphs are spread over the pages.
 const char* kUiVS = R"(#version 330 core
 layout(location=0) in vec3 aPos;
 layout(location=1) in vec2 aUv;
 layout(location=2) in vec4 aColor;
+layout(location=3) in float aPage;
 uniform mat4 uMVP;
 out vec2 vUv;
 out vec4 vColor;
-void main() { vUv = aUv; vColor = aColor; gl_Position = uMVP * vec4(aPos, 1.0); })";
+flat out float vPage;
+void main() { vUv = aUv; vColor = aColor; vPage = aPage; gl_Position = uMVP * vec4(aPos, 1.0); })";
 
 // The small 3D image scaled up over the whole frame (a textured triangle: cheaper than a
 // scaling blit in software rasterisers).
@@ -192,9 +196,10 @@ void main() { fragColor = texture(uTex, vUv); })";
 const char* kUiFS = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
-uniform sampler2D uTex;
+flat in float vPage;
+uniform highp sampler2DArray uTex;
 out vec4 fragColor;
-void main() { fragColor = texture(uTex, vUv) * vColor; })";
+void main() { fragColor = texture(uTex, vec3(vUv, vPage)) * vColor; })";
 
 GLuint Compile(GLenum type, const std::string& src) {
     GLuint s = glCreateShader(type);
@@ -316,7 +321,9 @@ struct Renderer::Impl {
     SeaGrid seaGrid;
     GLuint fxVao = 0, fxVbo = 0;
     GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
-    std::vector<GLuint> pages;
+    // The atlas pages as layers of one array texture.
+    GLuint atlasTex = 0;
+    int atlasLayers = 0;
     std::vector<uint64_t> pageVersions;
     std::vector<FxVertex> fxVerts;
     ui::UIGeometry uiGeom;
@@ -357,9 +364,22 @@ struct Renderer::Impl {
             glEnableVertexAttribArray(2);
             glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(FxVertex, color));
         };
-        static_assert(sizeof(FxVertex) == sizeof(ui::UIVertex));
         layout9(fxVao, fxVbo, nullptr);
-        layout9(uiVao, uiVbo, &uiIbo);
+        glGenVertexArrays(1, &uiVao);
+        glGenBuffers(1, &uiVbo);
+        glGenBuffers(1, &uiIbo);
+        glBindVertexArray(uiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+        const GLsizei uiStride = sizeof(ui::UIVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, uiStride, (void*)offsetof(ui::UIVertex, position));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, uiStride, (void*)offsetof(ui::UIVertex, uv));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, uiStride, (void*)offsetof(ui::UIVertex, color));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, uiStride, (void*)offsetof(ui::UIVertex, page));
         glBindVertexArray(0);
     }
 
@@ -427,7 +447,7 @@ struct Renderer::Impl {
         glDeleteVertexArrays(3, vaos);
         GLuint bufs[4] = {skyVbo, fxVbo, uiVbo, uiIbo};
         glDeleteBuffers(4, bufs);
-        if (!pages.empty()) glDeleteTextures(GLsizei(pages.size()), pages.data());
+        if (atlasTex) glDeleteTextures(1, &atlasTex);
         for (GLuint p : {mesh.id, sky.id, sea.id, fx.id, ui.id, upscale.id}) glDeleteProgram(p);
     }
 
@@ -476,33 +496,36 @@ struct Renderer::Impl {
 
     void SyncAtlas() {
         auto& atlas = ui::Atlas::Instance();
-        for (int i = 0; i < atlas.pageCount(); ++i) {
-            if (size_t(i) >= pages.size()) {
-                GLuint t;
-                glGenTextures(1, &t);
-                glBindTexture(GL_TEXTURE_2D, t);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-                pages.push_back(t);
-                pageVersions.push_back(0);
-            }
-            if (pageVersions[size_t(i)] != atlas.pageVersion(i)) {
-                const Bitmap& img = atlas.page(i);
-                glBindTexture(GL_TEXTURE_2D, pages[size_t(i)]);
-                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-                int y0 = 0, y1 = 0;
-                if (pageVersions[size_t(i)] > 0 && atlas.ChangedRows(i, pageVersions[size_t(i)], y0, y1)) {
-                    // Only the rows that changed (a glyph or a picture added).
-                    if (y1 > y0)
-                        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, img.width, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
-                                        img.pixels.data() + size_t(y0) * size_t(img.width) * 4);
-                } else {
-                    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
-                }
-                pageVersions[size_t(i)] = atlas.pageVersion(i);
-            }
+        const int count = atlas.pageCount();
+        if (count == 0) return;
+        if (count > atlasLayers) {
+            // A new array with a layer to spare (the game uses three or four pages); every page
+            // is put in again.
+            if (!atlasTex) glGenTextures(1, &atlasTex);
+            const int layers = std::max(4, count + 1);
+            glBindTexture(GL_TEXTURE_2D_ARRAY, atlasTex);
+            glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, ui::Atlas::kPageSize, ui::Atlas::kPageSize, layers, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, nullptr);
+            atlasLayers = layers;
+            pageVersions.assign(size_t(count), 0);
+        }
+        pageVersions.resize(size_t(count), 0);
+        for (int i = 0; i < count; ++i) {
+            if (pageVersions[size_t(i)] == atlas.pageVersion(i)) continue;
+            const Bitmap& img = atlas.page(i);
+            glBindTexture(GL_TEXTURE_2D_ARRAY, atlasTex);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            int y0 = 0, y1 = img.height;
+            // Only the rows that changed (a glyph or a picture added), when that is known.
+            if (pageVersions[size_t(i)] == 0 || !atlas.ChangedRows(i, pageVersions[size_t(i)], y0, y1)) y0 = 0, y1 = img.height;
+            if (y1 > y0)
+                glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, y0, i, img.width, y1 - y0, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                                img.pixels.data() + size_t(y0) * size_t(img.width) * 4);
+            pageVersions[size_t(i)] = atlas.pageVersion(i);
         }
     }
 
@@ -554,6 +577,8 @@ namespace {
 bool Visible(const Component* c, uint32_t mask) {
     return c->isActiveAndEnabled() && (mask & (1u << (c->node()->layer() & 31)));
 }
+
+bool SameRect(const ui::Rect& a, const ui::Rect& b) { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; }
 
 // Pixels a run of screen-space UI triangles covers inside the target (and the scissor box),
 // each triangle cut by its bounding box: close enough for axis-aligned quads.
@@ -676,9 +701,16 @@ void Renderer::DrawFrame(int w, int h) {
         I.ui.M4("uMVP", mvp);
         I.ui.I("uTex", 0);
         glActiveTexture(GL_TEXTURE0);
-        for (auto& cmd : I.uiGeom.cmds) {
+        glBindTexture(GL_TEXTURE_2D_ARRAY, I.atlasTex);
+        // Runs of batches that differ only in their atlas page are one draw.
+        auto& cmds = I.uiGeom.cmds;
+        for (size_t k = 0; k < cmds.size();) {
+            ui::UIDrawCmd cmd = cmds[k++];
+            for (; k < cmds.size() && cmds[k].clipped == cmd.clipped && (!cmd.clipped || SameRect(cmds[k].clip, cmd.clip)) &&
+                   cmds[k].first == cmd.first + cmd.count;
+                 ++k)
+                cmd.count += cmds[k].count;
             if (cmd.count == 0) continue;
-            if (size_t(cmd.page) < I.pages.size()) glBindTexture(GL_TEXTURE_2D, I.pages[size_t(cmd.page)]);
             if (cmd.clipped) {
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(GLint(std::floor(cmd.clip.x * clipScale)), GLint(std::floor(cmd.clip.y * clipScale)),

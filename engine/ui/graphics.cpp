@@ -31,25 +31,23 @@ void UIGeometry::Begin(int page, const UIElement& e) {
     cmds.push_back(c);
 }
 
-uint32_t UIGeometry::Vert(const glm::mat3& m, Vec2 p, Vec2 uv, Vec4 color) {
+uint32_t UIGeometry::Vert(const glm::mat3& m, Vec2 p, Vec2 uv, Vec4 color, int page) {
     Vec2 s = Vec2(m * glm::vec3(p, 1.f));
-    vertices.push_back({Vec3(s, 0.f), uv, color});
+    vertices.push_back({Vec3(s, 0.f), uv, color, float(page)});
     return uint32_t(vertices.size() - 1);
 }
 
 void UIGeometry::Quad(const glm::mat3& m, Vec2 p0, Vec2 p1, Vec4 uv, Vec4 color, int page) {
-    (void)page;
-    uint32_t a = Vert(m, p0, Vec2(uv.x, uv.w), color);
-    uint32_t b = Vert(m, Vec2(p1.x, p0.y), Vec2(uv.z, uv.w), color);
-    uint32_t c = Vert(m, p1, Vec2(uv.z, uv.y), color);
-    uint32_t d = Vert(m, Vec2(p0.x, p1.y), Vec2(uv.x, uv.y), color);
+    uint32_t a = Vert(m, p0, Vec2(uv.x, uv.w), color, page);
+    uint32_t b = Vert(m, Vec2(p1.x, p0.y), Vec2(uv.z, uv.w), color, page);
+    uint32_t c = Vert(m, p1, Vec2(uv.z, uv.y), color, page);
+    uint32_t d = Vert(m, Vec2(p0.x, p1.y), Vec2(uv.x, uv.y), color, page);
     indices.insert(indices.end(), {a, b, c, a, c, d});
     cmds.back().count += 6;
 }
 
 void UIGeometry::Triangle(const glm::mat3& m, Vec2 a, Vec2 b, Vec2 c, Vec2 ua, Vec2 ub, Vec2 uc, Vec4 color, int page) {
-    (void)page;
-    uint32_t i = Vert(m, a, ua, color), j = Vert(m, b, ub, color), k = Vert(m, c, uc, color);
+    uint32_t i = Vert(m, a, ua, color, page), j = Vert(m, b, ub, color, page), k = Vert(m, c, uc, color, page);
     indices.insert(indices.end(), {i, j, k});
     cmds.back().count += 3;
 }

@@ -15,6 +15,7 @@ struct UIVertex {
     Vec3 position;  // screen pixels (z 0), or canvas space for world canvases
     Vec2 uv;
     Vec4 color;
+    float page = 0.f;  // the atlas page `uv` is on
 };
 
 struct UIDrawCmd {
@@ -36,7 +37,7 @@ struct UIGeometry {
     void Triangle(const glm::mat3& m, Vec2 a, Vec2 b, Vec2 c, Vec2 ua, Vec2 ub, Vec2 uc, Vec4 color, int page);
     void Begin(int page, const UIElement& e);  // starts or continues a batch
 private:
-    uint32_t Vert(const glm::mat3& m, Vec2 p, Vec2 uv, Vec4 color);
+    uint32_t Vert(const glm::mat3& m, Vec2 p, Vec2 uv, Vec4 color, int page);
 };
 
 class Graphic : public Component {

@@ -288,4 +288,37 @@ TEST_F(RenderScene, PicturesInARowShowOnlyTheirOwnMesh) {
     EXPECT_EQ(renderer->RenderMeshPicture(orange, 64, 48).pixels, first.pixels);
 }
 
+// Pictures and plain colours from different atlas pages, laid over one another: one draw for the
+// canvas, each in its own colour and in the order of the tree.
+TEST_F(RenderScene, UiFromSeveralAtlasPagesKeepsItsOrderInOneDraw) {
+    auto solid = [](int w, int h, Color c) {
+        Bitmap b(w, h);
+        for (int i = 0; i < w * h; ++i) {
+            uint8_t* p = &b.pixels[size_t(i) * 4];
+            p[0] = uint8_t(c.r * 255.f), p[1] = uint8_t(c.g * 255.f), p[2] = uint8_t(c.b * 255.f), p[3] = 255;
+        }
+        return b;
+    };
+    // A picture as large as a page cannot share the first one; the small one goes there.
+    ui::SpritePtr big = ui::SpriteLibrary::Create(solid(ui::Atlas::kPageSize - 2, ui::Atlas::kPageSize - 2, Color(0.f, 1.f, 0.f)));
+    ui::SpritePtr small = ui::SpriteLibrary::Create(solid(8, 8, Color(0.f, 0.f, 1.f)));
+    ASSERT_GT(big->region.w, 0);
+    ASSERT_NE(big->region.page, small->region.page);
+
+    ui::Canvas* canvas = ui::CreateCanvas(ts.scene(), "Canvas", Vec2(200.f, 100.f));
+    ui::CreateImage(canvas->node(), "Red", Vec2(-50.f, 0.f), Vec2(100.f, 100.f), Color(1.f, 0.f, 0.f));
+    ui::CreateImage(canvas->node(), "Green", Vec2(0.f, 0.f), Vec2(100.f, 100.f), Color(1.f, 1.f, 1.f))->sprite = big;
+    ui::CreateImage(canvas->node(), "Blue", Vec2(12.5f, 0.f), Vec2(25.f, 100.f), Color(1.f, 1.f, 1.f))->sprite = small;
+    ts.Step();
+
+    Bitmap img = renderer->Capture(200, 100);
+    auto near = [](Px p, Px want) { return std::abs(p.r - want.r) < 8 && std::abs(p.g - want.g) < 8 && std::abs(p.b - want.b) < 8; };
+    struct Band { int x0, x1; Px colour; const char* what; };
+    for (const Band& b : {Band{2, 48, {255, 0, 0}, "red alone"}, Band{52, 98, {0, 255, 0}, "green over red"},
+                          Band{102, 123, {0, 0, 255}, "blue over green"}, Band{127, 148, {0, 255, 0}, "green alone"},
+                          Band{152, 198, {0, 0, 0}, "background"}})
+        for (int x = b.x0; x < b.x1; x += 3) EXPECT_TRUE(near(At(img, x, 50), b.colour)) << b.what << " at x " << x;
+    EXPECT_EQ(renderer->stats().uiDraws, 1);
+}
+
 }  // namespace
