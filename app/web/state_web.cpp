@@ -87,7 +87,7 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_state() {
     j["level"] = gc->prefs ? gc->prefs->GetInt(game::StaticString::saveLevel) : 0;
     j["buttons"] = nlohmann::json::object();
     SHome* home = ui->home();
-    // PLAY counts as tappable once it stands still: presses during a slide go nowhere.
+    // PLAY counts as tappable once it stands still: a press during a slide waits for it to end.
     const bool sliding = engine::ui::EventSystem::Of(*scene).Sliding();
     j["sliding"] = sliding;
     j["homeLeaving"] = ui->currentScreen == ScreenX::SHome && home && home->leaving();

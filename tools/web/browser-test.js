@@ -271,8 +271,8 @@ async function main() {
       }
     };
 
-    // 1. Home: the page loads and the home screen answers a tap on PLAY. A tap while the
-    // screen still slides in goes nowhere, so like a person the test taps again.
+    // 1. Home: the page loads and the home screen answers a tap on PLAY. The test taps once PLAY
+    // stands still; if a tap is not answered within a second it taps again, as a person would.
     let shownMs = 0;
     let answeredMs = 0;
     let levelMs = 0;
