@@ -12,6 +12,7 @@
 #include "engine/core/scene.h"
 #include "engine/platform/screen.h"
 #include "engine/render/components.h"
+#include "engine/render/renderer.h"
 #include "engine/store/durable_web.h"
 #include "engine/store/preference_store.h"
 #include "engine/ui/event_system.h"
@@ -138,6 +139,17 @@ EMSCRIPTEN_KEEPALIVE const char* velmora_state() {
     j["collection"] = gc->LoadMonsterCollection().size();
     j["storage"] = engine::storage::web::Persistent() ? "ok" : "unavailable";
     j["frames"] = g_frames;
+    // What the last frame drew (the renderer's counters).
+    j["draw"] = nullptr;
+    if (auto* r = scene->GetSystem<engine::Renderer>()) {
+        const auto& st = r->stats();
+        j["draw"] = {{"calls", st.drawCalls},
+                     {"uiCalls", st.uiDraws},
+                     {"triangles", st.triangles},
+                     {"targetSwitches", st.targetSwitches},
+                     {"uiPixels", std::round(st.blendedPixels)},
+                     {"frameFills", std::round(st.frameFills * 100.0) / 100.0}};
+    }
     text = j.dump();
     return text.c_str();
 }
