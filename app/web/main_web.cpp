@@ -57,6 +57,7 @@ struct Game {
     std::vector<engine::InputEvent> input;
     double last = 0.0;
     double lastFrame = 0.0;  // when the previous animation frame began (ms)
+    double judgeFrom = 0.0;  // frames before this (ms) do not move the pixel ratio
     bool warnedStorage = false;
     engine::PixelRatioGovernor pixels{1.0};
 };
@@ -101,7 +102,11 @@ void GovernPixels(Game& g, double start, double work, bool loading) {
         velmora_set_pixel_ratio(0.0);
         return;
     }
-    if (loading || velmora_pixel_ratio_fixed()) {
+    // Start-up work (a scene building, queued work between frames, the first portraits and
+    // glyphs after it) says nothing of what drawing costs: frames are judged from a while after.
+    constexpr double kCalmAfterMs = 1500.0;
+    if (loading || g_spareRunning) g.judgeFrom = start + kCalmAfterMs;
+    if (start < g.judgeFrom || velmora_pixel_ratio_fixed()) {
         g.pixels.Skip();
         return;
     }

@@ -13,8 +13,8 @@ class PixelRatioGovernor {
 public:
     static constexpr double kFrameBudget = 1.0 / 60.0;  // seconds a frame may take
     static constexpr double kSlowFactor = 1.2;          // a frame this much over budget is late
-    static constexpr std::size_t kWindow = 20;          // frames judged together
-    static constexpr std::size_t kSettle = 8;           // frames ignored after a change
+    static constexpr std::size_t kWindow = 24;          // frames judged together
+    static constexpr std::size_t kSettle = 20;          // frames ignored after a change
     static constexpr double kStep = 0.5;                // ratio given up per step
 
     explicit PixelRatioGovernor(double deviceRatio);
