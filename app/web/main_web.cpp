@@ -26,7 +26,6 @@
 #include "engine/store/storage_status.h"
 #include "engine/ui/atlas.h"
 #include "engine/ui/event_system.h"
-#include "engine/ui/sprite.h"
 #include "game/scene/boot.h"
 #include "game/scene/content_error.h"
 #include "game/scene/main_scene.h"
@@ -103,11 +102,10 @@ void GovernPixels(Game& g, double start, double work, bool loading) {
         velmora_set_pixel_ratio(0.0);
         return;
     }
-    // Start-up work (a scene building, queued work between frames, the portraits painted over
-    // the first seconds: each waits on the GPU) says nothing of what drawing costs: frames are
-    // judged from a while after it.
+    // Start-up work (a scene building, queued work between frames, the first portraits and
+    // glyphs after it) says nothing of what drawing costs: frames are judged from a while after.
     constexpr double kCalmAfterMs = 1500.0;
-    if (loading || g_spareRunning || engine::ui::SpriteLibrary::PendingCount() > 0) g.judgeFrom = start + kCalmAfterMs;
+    if (loading || g_spareRunning) g.judgeFrom = start + kCalmAfterMs;
     if (start < g.judgeFrom || velmora_pixel_ratio_fixed()) {
         g.pixels.Skip();
         return;
